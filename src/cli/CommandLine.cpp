@@ -1,0 +1,141 @@
+#include "CommandLine.h"
+
+#include <charconv>
+#include <map>
+
+namespace selvarin::cli {
+
+namespace {
+
+const std::map<std::string, Command> commandNames = {
+    {"encrypt", Command::Encrypt},
+    {"decrypt", Command::Decrypt},
+    {"verify", Command::Verify},
+    {"info", Command::Info},
+};
+
+int parseJobs(const std::string& text) {
+    int jobs = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    if (error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > 64) {
+        throw UsageError{"--jobs needs a number from 1 to 64, not '" + text + "'"};
+    }
+    return jobs;
+}
+
+bool takesPassword(Command command) {
+    return command != Command::Info;
+}
+bool takesJobs(Command command) {
+    return command == Command::Encrypt || command == Command::Decrypt;
+}
+
+} // namespace
+
+Invocation parseCommandLine(const std::vector<std::string>& arguments) {
+    Invocation invocation;
+    if (arguments.empty()) {
+        throw UsageError{"no command given"};
+    }
+    if (arguments.front() == "--help" || arguments.front() == "-h" || arguments.front() == "help") {
+        invocation.help = true;
+        invocation.generalHelp = true;
+        return invocation;
+    }
+    const auto found = commandNames.find(arguments.front());
+    if (found == commandNames.end()) {
+        throw UsageError{"unknown command '" + arguments.front() + "'"};
+    }
+    invocation.command = found->second;
+
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+            invocation.files.push_back(argument);
+            continue;
+        }
+        auto value = [&](const std::string& name) -> std::string {
+            if (i + 1 >= arguments.size()) {
+                throw UsageError{name + " needs a value"};
+            }
+            return arguments[++i];
+        };
+        if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help" || argument == "-h") {
+            invocation.help = true;
+        } else if (argument == "--password-file" && takesPassword(invocation.command)) {
+            invocation.passwordFile = value(argument);
+        } else if (argument.starts_with("--password-file=") && takesPassword(invocation.command)) {
+            invocation.passwordFile = argument.substr(16);
+        } else if (argument == "--jobs" && takesJobs(invocation.command)) {
+            invocation.jobs = parseJobs(value(argument));
+        } else if (argument.starts_with("--jobs=") && takesJobs(invocation.command)) {
+            invocation.jobs = parseJobs(argument.substr(7));
+        } else {
+            throw UsageError{"unknown option '" + argument + "'"};
+        }
+    }
+    if (invocation.help) {
+        return invocation;
+    }
+    const bool single =
+        invocation.command == Command::Verify || invocation.command == Command::Info;
+    if (invocation.files.empty()) {
+        throw UsageError{"no file given"};
+    }
+    if (single && invocation.files.size() != 1) {
+        throw UsageError{"exactly one file is expected"};
+    }
+    return invocation;
+}
+
+std::string usageText() {
+    return "Usage: selvarin-cli COMMAND [OPTIONS] FILE...\n"
+           "\n"
+           "Commands:\n"
+           "  encrypt [--password-file PATH] [--jobs N] FILE...  write FILE.encrypted beside each "
+           "FILE\n"
+           "  decrypt [--password-file PATH] [--jobs N] FILE...  write the plain file of each "
+           "container\n"
+           "  verify  [--password-file PATH] FILE                exit 0 when the password is "
+           "right\n"
+           "  info FILE                                          show the header of a container\n"
+           "\n"
+           "The password comes from --password-file, else from the environment variable\n"
+           "SELVARIN_PASSWORD, else it is asked on the terminal. Nothing is ever deleted.\n"
+           "Exit status: 0 success, 1 an operation failed, 2 usage error.\n"
+           "'selvarin-cli COMMAND --help' describes one command.";
+}
+
+std::string usageText(Command command) {
+    const std::string password =
+        "  --password-file PATH  read the password from PATH (one trailing line ending is "
+        "ignored);\n"
+        "                        without it SELVARIN_PASSWORD is used, else the terminal asks\n";
+    const std::string jobs = "  --jobs N              files processed at once (default 2)\n";
+    switch (command) {
+    case Command::Encrypt:
+        return "Usage: selvarin-cli encrypt [--password-file PATH] [--jobs N] FILE...\n"
+               "Encrypts each FILE into FILE.encrypted beside it; the original stays.\n"
+               "On a terminal the password is asked twice.\n\n" +
+               password + jobs;
+    case Command::Decrypt:
+        return "Usage: selvarin-cli decrypt [--password-file PATH] [--jobs N] FILE...\n"
+               "Decrypts each container: NAME.encrypted becomes NAME, any other name gets\n"
+               ".decrypted appended. An existing file of that name is replaced; the container "
+               "stays.\n\n" +
+               password + jobs;
+    case Command::Verify:
+        return "Usage: selvarin-cli verify [--password-file PATH] FILE\n"
+               "Exits with 0 when the password opens the container FILE, 1 when it does not.\n\n" +
+               password;
+    case Command::Info:
+        return "Usage: selvarin-cli info FILE\n"
+               "Shows the header fields of the container FILE; no password is needed.\n";
+    }
+    return usageText();
+}
+
+} // namespace selvarin::cli

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ContainerFormat.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace selvarin::engine {
+
+class InputFile;
+class WorkingFile;
+
+// Called with the fraction of one file done, from 0.0 to 1.0.
+using ProgressCallback = std::function<void(double)>;
+// Answers true when work must stop; an empty query never stops.
+using CancellationQuery = std::function<bool()>;
+
+// Turns files into containers and back. Stateless; every operation blocks the calling thread,
+// so callers on a user-interface thread run them on a worker. Operations on different files may
+// run at once; two on the same input would share a working file and must not.
+class AdvancedEncryptionService final {
+public:
+    static constexpr std::string_view encryptedSuffix = ".encrypted";
+    static constexpr std::string_view encryptingSuffix = ".encrypting";
+    static constexpr std::string_view decryptingSuffix = ".decrypting";
+    static constexpr std::string_view decryptedSuffix = ".decrypted";
+
+    AdvancedEncryptionService() = delete;
+
+    // Writes inputPath + ".encrypted" and returns that path. The input is never changed.
+    [[nodiscard]] static std::string encryptFile(const std::string& inputPath,
+                                                 const ProgressCallback& onProgress,
+                                                 const std::string& password,
+                                                 const CancellationQuery& isCancelled = {});
+
+    // Writes the plain file (see decryptedPathFor) and returns its path, replacing a file there.
+    [[nodiscard]] static std::string decryptFile(const std::string& containerPath,
+                                                 const ProgressCallback& onProgress,
+                                                 const std::string& password,
+                                                 const CancellationQuery& isCancelled = {});
+
+    // Checks the password through the header's tag alone; false on any failure.
+    [[nodiscard]] static bool validatePassword(const std::string& containerPath,
+                                               const std::string& password) noexcept;
+
+    // True when the file exists, holds at least a header and begins with the magic.
+    [[nodiscard]] static bool isEncryptedFile(const std::string& path) noexcept;
+
+    // "x.encrypted" decrypts to "x"; any other name gets ".decrypted" appended.
+    [[nodiscard]] static std::string decryptedPathFor(const std::string& containerPath);
+
+private:
+    static std::string encryptFileChunked(InputFile& input, const ProgressCallback& onProgress,
+                                          const std::string& password,
+                                          const CancellationQuery& isCancelled);
+    static detail::HeaderBytes readHeader(const std::string& path);
+    static void decryptCtrChunked(InputFile& input, WorkingFile& output,
+                                  detail::ChunkCipher& cipher, std::uint64_t bodyLength,
+                                  const ProgressCallback& onProgress,
+                                  const CancellationQuery& isCancelled);
+};
+
+} // namespace selvarin::engine

@@ -1,0 +1,118 @@
+#include "ContainerFormat.h"
+
+#include "EngineError.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace selvarin::engine::detail {
+
+Salt generateSecureSalt() {
+    Salt salt{};
+    crypto::randomBytes(salt);
+    return salt;
+}
+
+SecureNonce generateSecureNonce() {
+    SecureNonce nonce;
+    crypto::randomBytes(nonce.bytes);
+    return nonce;
+}
+
+SecureBytes deriveKeyFromPassword(std::string_view password, const Salt& salt) {
+    return crypto::pbkdf2HmacSha256(crypto::asBytes(password), salt, format::kdfIterations,
+                                    format::keyLength);
+}
+
+Tag generatePasswordHash(std::string_view password, const Salt& salt) {
+    SecureBytes hmacKey(password.size() + salt.size());
+    std::copy(password.begin(), password.end(), hmacKey.data());
+    std::copy(salt.begin(), salt.end(), hmacKey.data() + password.size());
+    return crypto::hmacSha256(hmacKey.view(), crypto::asBytes(format::verificationLabel));
+}
+
+HeaderBytes createHeaderCtr(const SecureNonce& nonce, const Salt& salt, const Tag& tag) {
+    HeaderBytes header{};
+    std::copy(format::magic.begin(), format::magic.end(), header.begin() + format::magicOffset);
+    header[format::versionOffset] = format::version;
+    header[format::modeOffset] = format::modeCtr;
+    std::copy(tag.begin(), tag.end(), header.begin() + format::tagOffset);
+    std::copy(salt.begin(), salt.end(), header.begin() + format::saltOffset);
+    std::copy(nonce.bytes.begin(), nonce.bytes.end(), header.begin() + format::nonceOffset);
+    return header;
+}
+
+FileHeader parseHeader(std::span<const std::uint8_t, format::headerLength> bytes) {
+    if (!std::equal(format::magic.begin(), format::magic.end(),
+                    bytes.begin() + format::magicOffset)) {
+        throw FormatError("Invalid file format");
+    }
+    const int fileVersion = bytes[format::versionOffset];
+    if (fileVersion != format::version) {
+        throw FormatError("Unsupported file version: " + std::to_string(fileVersion));
+    }
+    FileHeader header;
+    header.mode = bytes[format::modeOffset];
+    std::copy_n(bytes.begin() + format::tagOffset, header.tag.size(), header.tag.begin());
+    std::copy_n(bytes.begin() + format::saltOffset, header.salt.size(), header.salt.begin());
+    std::copy_n(bytes.begin() + format::nonceOffset, header.nonce.bytes.size(),
+                header.nonce.bytes.begin());
+    return header;
+}
+
+SecureNonce createChunkNonce(const SecureNonce& base, std::uint32_t chunkIndex) {
+    SecureNonce nonce = base;
+    nonce.bytes[8] ^= static_cast<std::uint8_t>((chunkIndex >> 24) & 0xFF);
+    nonce.bytes[9] ^= static_cast<std::uint8_t>((chunkIndex >> 16) & 0xFF);
+    nonce.bytes[10] ^= static_cast<std::uint8_t>((chunkIndex >> 8) & 0xFF);
+    nonce.bytes[11] ^= static_cast<std::uint8_t>(chunkIndex & 0xFF);
+    return nonce;
+}
+
+bool passwordMatches(const FileHeader& header, std::string_view password) {
+    const Tag computed = generatePasswordHash(password, header.salt);
+    return crypto::constantTimeEqual(computed, header.tag);
+}
+
+ChunkCipher::ChunkCipher(const SecureBytes& key, const SecureNonce& baseNonce)
+    : m_aes(key.view())
+    , m_baseNonce(baseNonce) {}
+
+void ChunkCipher::apply(std::uint64_t chunkIndex, const std::uint8_t* in, std::uint8_t* out,
+                        std::size_t length) {
+    // The chunk index is a 32-bit field of the nonce; past it nonces would repeat (4 PiB).
+    if (chunkIndex > std::numeric_limits<std::uint32_t>::max() || length > format::chunkSize) {
+        throw GeneralError("Data too large for the container format");
+    }
+    const SecureNonce nonce = createChunkNonce(m_baseNonce, static_cast<std::uint32_t>(chunkIndex));
+    std::array<std::uint8_t, crypto::aesBlockLength> counter{};
+    std::copy(nonce.bytes.begin(), nonce.bytes.end(), counter.begin());
+    m_aes.restart(counter);
+    m_aes.apply(in, out, length);
+}
+
+NewContainer beginContainer(std::string_view password) {
+    NewContainer container;
+    const Salt salt = generateSecureSalt();
+    container.key = deriveKeyFromPassword(password, salt);
+    container.nonce = generateSecureNonce();
+    container.header = createHeaderCtr(container.nonce, salt, generatePasswordHash(password, salt));
+    return container;
+}
+
+OpenedContainer openContainer(std::span<const std::uint8_t, format::headerLength> header,
+                              std::string_view password) {
+    const FileHeader parsed = parseHeader(header);
+    if (parsed.mode != format::modeCtr) {
+        throw FormatError("Unsupported encryption mode: " + std::to_string(parsed.mode) +
+                          ". Only CTR mode (1) is supported.");
+    }
+    if (!passwordMatches(parsed, password)) {
+        throw GeneralError("Invalid password. Please check your password and try again.");
+    }
+    return OpenedContainer{deriveKeyFromPassword(password, parsed.salt), parsed.nonce};
+}
+
+} // namespace selvarin::engine::detail

@@ -1,0 +1,123 @@
+#include "Crypto.h"
+
+#include "EngineError.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <climits>
+#include <limits>
+
+namespace selvarin::engine::crypto {
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    throw GeneralError(std::string("Cryptographic operation failed: ") + what);
+}
+
+int asInt(std::size_t length, const char* what) {
+    if (length > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        fail(what);
+    }
+    return static_cast<int>(length);
+}
+
+} // namespace
+
+Bytes asBytes(std::string_view text) noexcept {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+void randomBytes(std::span<std::uint8_t> out) {
+    if (RAND_bytes(out.data(), asInt(out.size(), "random")) != 1) {
+        fail("random source");
+    }
+}
+
+SecureBytes pbkdf2HmacSha256(Bytes password, Bytes salt, unsigned iterations, std::size_t length) {
+    SecureBytes key(length);
+    // OpenSSL reads a null password pointer as "no password"; an empty password must still derive.
+    static const char empty = '\0';
+    const char* passwordData =
+        password.empty() ? &empty : reinterpret_cast<const char*>(password.data());
+    if (PKCS5_PBKDF2_HMAC(passwordData, asInt(password.size(), "PBKDF2"), salt.data(),
+                          asInt(salt.size(), "PBKDF2"),
+                          static_cast<int>(std::min<unsigned>(iterations, INT_MAX)), EVP_sha256(),
+                          asInt(length, "PBKDF2"), key.data()) != 1) {
+        fail("PBKDF2");
+    }
+    return key;
+}
+
+std::array<std::uint8_t, sha256Length> hmacSha256(Bytes key, Bytes message) {
+    std::array<std::uint8_t, sha256Length> tag{};
+    unsigned int tagLength = 0;
+    static const std::uint8_t empty = 0;
+    if (HMAC(EVP_sha256(), key.empty() ? &empty : key.data(), asInt(key.size(), "HMAC"),
+             message.data(), message.size(), tag.data(), &tagLength) == nullptr ||
+        tagLength != tag.size()) {
+        fail("HMAC-SHA-256");
+    }
+    return tag;
+}
+
+std::array<std::uint8_t, sha256Length> sha256(Bytes message) {
+    std::array<std::uint8_t, sha256Length> digest{};
+    unsigned int digestLength = 0;
+    if (EVP_Digest(message.data(), message.size(), digest.data(), &digestLength, EVP_sha256(),
+                   nullptr) != 1 ||
+        digestLength != digest.size()) {
+        fail("SHA-256");
+    }
+    return digest;
+}
+
+bool constantTimeEqual(Bytes a, Bytes b) noexcept {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+AesCtr::AesCtr(Bytes key)
+    : m_context(EVP_CIPHER_CTX_new()) {
+    if (m_context == nullptr) {
+        fail("cipher context");
+    }
+    if (key.size() != aes256KeyLength ||
+        EVP_EncryptInit_ex(m_context, EVP_aes_256_ctr(), nullptr, key.data(), nullptr) != 1) {
+        EVP_CIPHER_CTX_free(m_context);
+        fail("AES-256-CTR key");
+    }
+}
+
+AesCtr::~AesCtr() {
+    EVP_CIPHER_CTX_free(m_context);
+}
+
+void AesCtr::restart(const std::array<std::uint8_t, aesBlockLength>& counterBlock) {
+    // Passing only the IV keeps the expanded key and resets the keystream position.
+    if (EVP_EncryptInit_ex(m_context, nullptr, nullptr, nullptr, counterBlock.data()) != 1) {
+        fail("AES-256-CTR counter");
+    }
+}
+
+void AesCtr::apply(const std::uint8_t* in, std::uint8_t* out, std::size_t length) {
+    constexpr std::size_t step = std::size_t{1} << 30;
+    while (length > 0) {
+        const std::size_t part = std::min(length, step);
+        int written = 0;
+        if (EVP_EncryptUpdate(m_context, out, &written, in, static_cast<int>(part)) != 1 ||
+            static_cast<std::size_t>(written) != part) {
+            fail("AES-256-CTR");
+        }
+        in += part;
+        out += part;
+        length -= part;
+    }
+}
+
+} // namespace selvarin::engine::crypto

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "SecureBytes.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
+
+namespace selvarin::engine::crypto {
+
+using Bytes = std::span<const std::uint8_t>;
+
+inline constexpr std::size_t sha256Length = 32;
+inline constexpr std::size_t aesBlockLength = 16;
+inline constexpr std::size_t aes256KeyLength = 32;
+
+[[nodiscard]] Bytes asBytes(std::string_view text) noexcept;
+
+// Cryptographically secure random bytes; fails with a GeneralError when the source cannot deliver.
+void randomBytes(std::span<std::uint8_t> out);
+
+[[nodiscard]] SecureBytes pbkdf2HmacSha256(Bytes password, Bytes salt, unsigned iterations,
+                                           std::size_t length);
+
+[[nodiscard]] std::array<std::uint8_t, sha256Length> hmacSha256(Bytes key, Bytes message);
+
+[[nodiscard]] std::array<std::uint8_t, sha256Length> sha256(Bytes message);
+
+// Compares in time that depends on the length only, never on where the bytes differ.
+[[nodiscard]] bool constantTimeEqual(Bytes a, Bytes b) noexcept;
+
+// AES-256 in counter mode with a full 128-bit big-endian counter block, as NIST SP 800-38A
+// defines it. The key schedule is built once; restart() begins a new keystream.
+class AesCtr final {
+public:
+    explicit AesCtr(Bytes key);
+    ~AesCtr();
+    AesCtr(const AesCtr&) = delete;
+    AesCtr& operator=(const AesCtr&) = delete;
+
+    void restart(const std::array<std::uint8_t, aesBlockLength>& counterBlock);
+    // in and out may be the same buffer.
+    void apply(const std::uint8_t* in, std::uint8_t* out, std::size_t length);
+
+private:
+    EVP_CIPHER_CTX* m_context = nullptr;
+};
+
+} // namespace selvarin::engine::crypto

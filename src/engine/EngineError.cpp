@@ -1,0 +1,31 @@
+#include "EngineError.h"
+
+#include <cstring>
+#include <utility>
+
+namespace selvarin::engine {
+
+EngineError::EngineError(std::string message)
+    : m_message(std::move(message)) {}
+
+FileSystemError::FileSystemError(std::string message, std::string path)
+    : EngineError(std::move(message))
+    , m_path(std::move(path)) {}
+
+std::string FileSystemError::text() const {
+    return "FileSystemException: " + message() + ", path = '" + m_path + "'";
+}
+
+std::string FormatError::text() const {
+    return "FormatException: " + message();
+}
+
+std::string GeneralError::text() const {
+    return "Exception: " + message();
+}
+
+FileSystemError systemError(const std::string& what, int errorNumber, const std::string& path) {
+    return FileSystemError(what + ": " + std::strerror(errorNumber), path);
+}
+
+} // namespace selvarin::engine

@@ -1,0 +1,159 @@
+#include "SafeFile.h"
+
+#include "EngineError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace selvarin::engine {
+
+namespace {
+
+std::string parentFolder(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void syncFolderOf(const std::string& path) {
+    const std::string folder = parentFolder(path);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        throw systemError("Cannot open folder to sync it", errno, folder);
+    }
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder; the rename itself has already happened.
+    if (result != 0 && error != EINVAL && error != EROFS) {
+        throw systemError("Cannot sync folder", error, folder);
+    }
+}
+
+} // namespace
+
+InputFile::InputFile(const std::string& path)
+    : m_path(path) {
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (m_fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            throw FileSystemError("Input file does not exist", path);
+        }
+        throw systemError("Cannot open input file", error, path);
+    }
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0) {
+        const int error = errno;
+        ::close(m_fd);
+        throw systemError("Cannot read input file", error, path);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ::close(m_fd);
+        throw FileSystemError("Input file does not exist", path);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(m_fd);
+        throw FileSystemError("Input is not a regular file", path);
+    }
+    // Opened non-blocking so a FIFO could not hang the open; regular files read normally.
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+    ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    m_size = static_cast<std::uint64_t>(info.st_size);
+}
+
+InputFile::~InputFile() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+std::size_t InputFile::read(std::span<std::uint8_t> buffer) {
+    std::size_t total = 0;
+    while (total < buffer.size()) {
+        const ssize_t got = ::read(m_fd, buffer.data() + total, buffer.size() - total);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw systemError("Cannot read input file", errno, m_path);
+        }
+        if (got == 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(got);
+    }
+    return total;
+}
+
+bool InputFile::hasMore() {
+    std::uint8_t probe = 0;
+    return read(std::span(&probe, 1)) == 1;
+}
+
+WorkingFile::WorkingFile(std::string workingPath)
+    : m_path(std::move(workingPath)) {
+    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (m_fd < 0) {
+        throw systemError("Cannot create working file", errno, m_path);
+    }
+}
+
+WorkingFile::~WorkingFile() {
+    discard();
+}
+
+void WorkingFile::write(std::span<const std::uint8_t> bytes) {
+    std::size_t total = 0;
+    while (total < bytes.size()) {
+        const ssize_t put = ::write(m_fd, bytes.data() + total, bytes.size() - total);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw systemError("Cannot write working file", errno, m_path);
+        }
+        total += static_cast<std::size_t>(put);
+    }
+}
+
+void WorkingFile::commit(const std::string& outputPath) {
+    if (::fsync(m_fd) != 0) {
+        throw systemError("Cannot flush working file to disk", errno, m_path);
+    }
+    const int closed = ::close(m_fd);
+    m_fd = -1;
+    if (closed != 0) {
+        throw systemError("Cannot close working file", errno, m_path);
+    }
+    if (::rename(m_path.c_str(), outputPath.c_str()) != 0) {
+        throw systemError("Cannot rename working file", errno, outputPath);
+    }
+    m_committed = true;
+    syncFolderOf(outputPath);
+}
+
+void WorkingFile::discard() noexcept {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_committed) {
+        ::unlink(m_path.c_str());
+    }
+}
+
+void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                         const std::string& workingPath) {
+    WorkingFile working(workingPath);
+    working.write(bytes);
+    working.commit(path);
+}
+
+} // namespace selvarin::engine

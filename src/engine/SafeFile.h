@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace selvarin::engine {
+
+// A regular file opened for sequential reading; closed on every path.
+class InputFile final {
+public:
+    // Fails with a FileSystemError "Input file does not exist" when nothing (or a folder) is there.
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    [[nodiscard]] std::uint64_t size() const noexcept { return m_size; }
+    [[nodiscard]] const std::string& path() const noexcept { return m_path; }
+
+    // Reads up to buffer.size() bytes, fewer only at the end of the file.
+    [[nodiscard]] std::size_t read(std::span<std::uint8_t> buffer);
+    // True when at least one more byte can be read: the file grew past what was expected.
+    [[nodiscard]] bool hasMore();
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+};
+
+// The one way files are replaced: bytes go to a working file, which is flushed to disk and then
+// renamed over the output, and the folder entry is synced too. A working file that was never
+// committed is removed when this object dies, so a failed operation leaves nothing behind.
+class WorkingFile final {
+public:
+    explicit WorkingFile(std::string workingPath);
+    ~WorkingFile();
+    WorkingFile(const WorkingFile&) = delete;
+    WorkingFile& operator=(const WorkingFile&) = delete;
+
+    void write(std::span<const std::uint8_t> bytes);
+    void commit(const std::string& outputPath);
+
+private:
+    void discard() noexcept;
+
+    std::string m_path;
+    int m_fd = -1;
+    bool m_committed = false;
+};
+
+// Replaces the file at path with bytes through a working file at workingPath.
+void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                         const std::string& workingPath);
+
+} // namespace selvarin::engine

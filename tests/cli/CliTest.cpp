@@ -1,0 +1,147 @@
+// Drives the real selvarin-cli binary the way a script would.
+#include "engine/AdvancedEncryptionService.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace selvarin::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// setsid detaches from any controlling terminal, so no test can stop at a password prompt.
+CommandResult cli(const std::string& arguments, const std::string& environment = "") {
+    return runCommand("env -u SELVARIN_PASSWORD " + environment + " setsid -w " +
+                      shellQuote(SELVARIN_CLI_PATH) + " " + arguments + " 2>&1 </dev/null");
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string passwordFile = dir.file("password.txt");
+
+    void SetUp() override { writeFile(passwordFile, std::string("s3cret pass\n")); }
+
+    std::string q(const std::string& name) const { return shellQuote(dir.file(name)); }
+};
+
+std::string numbered(int i, const char* suffix = "") {
+    std::string name = "f";
+    name += std::to_string(i);
+    name += suffix;
+    return name;
+}
+
+} // namespace
+
+TEST_F(Cli, EncryptsAndDecryptsABatchWithAPasswordFile) {
+    std::vector<Bytes> contents;
+    std::string files;
+    for (int i = 0; i < 4; ++i) {
+        contents.push_back(
+            randomData(1000 * static_cast<std::size_t>(i + 1), static_cast<std::uint32_t>(i)));
+        writeFile(dir.file(numbered(i)), contents.back());
+        files += " " + q(numbered(i));
+    }
+    const auto encrypted =
+        cli("encrypt --jobs 2 --password-file " + shellQuote(passwordFile) + files);
+    ASSERT_EQ(encrypted.status, 0) << encrypted.output;
+    EXPECT_TRUE(contains(encrypted.output,
+                         "Encrypted: " + dir.file("f3") + " -> " + dir.file("f3.encrypted")));
+    // The trailing line ending of the password file is not part of the password.
+    EXPECT_TRUE(selvarin::engine::AdvancedEncryptionService::validatePassword(
+        dir.file("f0.encrypted"), "s3cret pass"));
+    for (int i = 0; i < 4; ++i) {
+        fs::remove(dir.file(numbered(i)));
+    }
+    std::string containers;
+    for (int i = 0; i < 4; ++i) {
+        containers += " " + q(numbered(i, ".encrypted"));
+    }
+    const auto again = cli("decrypt" + containers, "SELVARIN_PASSWORD='s3cret pass'");
+    ASSERT_EQ(again.status, 0) << again.output;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(readFile(dir.file(numbered(i))), contents[static_cast<std::size_t>(i)]);
+        EXPECT_TRUE(fs::exists(dir.file(numbered(i, ".encrypted")))) << "never deleted";
+    }
+}
+
+TEST_F(Cli, OneFailureDoesNotStopTheOtherFiles) {
+    writeFile(dir.file("a"), std::string("alpha"));
+    writeFile(dir.file("c"), std::string("gamma"));
+    const auto result = cli("encrypt --password-file " + shellQuote(passwordFile) + " " + q("a") +
+                            " " + q("missing") + " " + q("c"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(contains(result.output,
+                         dir.file("missing") + ": FileSystemException: Input file does not exist"))
+        << result.output;
+    EXPECT_TRUE(fs::exists(dir.file("a.encrypted")));
+    EXPECT_TRUE(fs::exists(dir.file("c.encrypted")));
+
+    const auto wrong = cli("decrypt " + q("a.encrypted"), "SELVARIN_PASSWORD=nope");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_TRUE(contains(wrong.output,
+                         "Exception: Invalid password. Please check your password and try again."));
+    EXPECT_FALSE(contains(wrong.output, "nope")) << "a password is never printed";
+}
+
+TEST_F(Cli, VerifyAndInfo) {
+    writeFile(dir.file("a"), randomData(2'000'000));
+    ASSERT_EQ(cli("encrypt " + q("a"), "SELVARIN_PASSWORD=right").status, 0);
+
+    EXPECT_EQ(cli("verify " + q("a.encrypted"), "SELVARIN_PASSWORD=right").status, 0);
+    EXPECT_EQ(cli("verify " + q("a.encrypted"), "SELVARIN_PASSWORD=wrong").status, 1);
+    EXPECT_EQ(cli("verify " + q("a"), "SELVARIN_PASSWORD=right").status, 1);
+
+    const auto info = cli("info " + q("a.encrypted"));
+    ASSERT_EQ(info.status, 0) << info.output;
+    const Bytes header = readFile(dir.file("a.encrypted"));
+    EXPECT_TRUE(contains(info.output, "Mode: 1 (AES-256-CTR)"));
+    EXPECT_TRUE(contains(info.output, "Salt: " + toHex(header.data() + 40, 16)));
+    EXPECT_TRUE(contains(info.output, "Nonce: " + toHex(header.data() + 56, 12)));
+    EXPECT_TRUE(contains(info.output, "Body length: 2000000 bytes"));
+    EXPECT_TRUE(contains(info.output, "Chunks: 2"));
+    EXPECT_EQ(cli("info " + q("a")).status, 1);
+}
+
+TEST_F(Cli, UsageErrorsExitWithTwo) {
+    writeFile(dir.file("a"), std::string("x"));
+    const std::string cases[] = {
+        "",
+        "frobnicate " + q("a"),
+        "encrypt",
+        "encrypt --password secret " + q("a"),
+        "encrypt --jobs 0 " + q("a"),
+        "encrypt --jobs many " + q("a"),
+        "verify " + q("a") + " " + q("a"),
+        "info --jobs 2 " + q("a"),
+        "encrypt --password-file",
+    };
+    for (const auto& arguments : cases) {
+        const auto result = cli(arguments);
+        EXPECT_EQ(result.status, 2) << arguments << "\n" << result.output;
+        EXPECT_TRUE(contains(result.output, "Usage: selvarin-cli")) << arguments;
+    }
+    // No password source at all: no file, no variable, no terminal.
+    const auto noPassword = cli("encrypt " + q("a"));
+    EXPECT_EQ(noPassword.status, 2);
+    EXPECT_TRUE(contains(noPassword.output, "no password"));
+    EXPECT_FALSE(fs::exists(dir.file("a.encrypted")));
+}
+
+TEST_F(Cli, HelpForEveryCommand) {
+    for (const std::string command : {"encrypt", "decrypt", "verify", "info"}) {
+        const auto result = cli(command + " --help");
+        EXPECT_EQ(result.status, 0) << command;
+        EXPECT_TRUE(contains(result.output, "Usage: selvarin-cli " + command)) << result.output;
+    }
+    const auto general = cli("--help");
+    EXPECT_EQ(general.status, 0);
+    EXPECT_TRUE(contains(general.output, "Commands:"));
+}

@@ -1,0 +1,50 @@
+#include "engine/MemoryContainer.h"
+#include "engine/AdvancedEncryptionService.h"
+#include "engine/EngineError.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace selvarin::engine;
+using namespace selvarin::testing;
+
+TEST(MemoryContainer, SealedBytesAreAContainerTheFileOperationsOpen) {
+    TempDir dir;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{57}, std::size_t{1'048'576 + 3}}) {
+        const Bytes plain = randomData(size, 3);
+        const auto sealed = MemoryContainer::seal(plain, "record key");
+        ASSERT_EQ(sealed.size(), 92 + size);
+        EXPECT_EQ(std::string(sealed.begin(), sealed.begin() + 5), "CRYPT");
+        EXPECT_EQ(MemoryContainer::open(sealed, "record key"), plain);
+
+        const std::string path = dir.file("record.encrypted");
+        writeFile(path, sealed);
+        EXPECT_EQ(AdvancedEncryptionService::decryptFile(path, {}, "record key"),
+                  dir.file("record"));
+        EXPECT_EQ(readFile(dir.file("record")), plain);
+        EXPECT_EQ(MemoryContainer::open(readFile(AdvancedEncryptionService::encryptFile(
+                                            dir.file("record"), {}, "record key")),
+                                        "record key"),
+                  plain);
+    }
+}
+
+TEST(MemoryContainer, OpeningFailsWithTheFileMessages) {
+    const auto sealed = MemoryContainer::seal(Bytes{1, 2, 3}, "k");
+    auto messageOf = [](const std::function<void()>& action) -> std::string {
+        try {
+            action();
+        } catch (const EngineError& error) {
+            return error.text();
+        }
+        return "(no error)";
+    };
+    EXPECT_EQ(messageOf([&] { (void)MemoryContainer::open(sealed, "K"); }),
+              "Exception: Invalid password. Please check your password and try again.");
+    EXPECT_EQ(messageOf([&] { (void)MemoryContainer::open(std::span(sealed).first(91), "k"); }),
+              "FormatException: File too small to be valid encrypted file");
+    Bytes garbage(sealed.begin(), sealed.end());
+    garbage[1] = 'X';
+    EXPECT_EQ(messageOf([&] { (void)MemoryContainer::open(garbage, "k"); }),
+              "FormatException: Invalid file format");
+}
