@@ -1,5 +1,6 @@
 #include "AdvancedEncryptionService.h"
 
+#include "ChunkPipeline.h"
 #include "EngineError.h"
 #include "SafeFile.h"
 
@@ -26,11 +27,10 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// One chunk-sized buffer per operation; heap-allocated, as a 1 MiB stack array would not be safe
-// on worker threads.
-std::unique_ptr<std::uint8_t[]> chunkBuffer() {
-    return std::make_unique_for_overwrite<std::uint8_t[]>(format::chunkSize);
-}
+// Chunks are streamed in pieces of this size: read, cipher and write then touch memory that is
+// still in the processor's cache, which makes the whole pass markedly faster than whole chunks.
+constexpr std::size_t pieceSize = 128 * 1024;
+static_assert(format::chunkSize % pieceSize == 0);
 
 } // namespace
 
@@ -54,27 +54,10 @@ std::string AdvancedEncryptionService::encryptFileChunked(InputFile& input,
     WorkingFile output(workingPath);
     output.write(container.header);
 
-    detail::ChunkCipher cipher(container.key, container.nonce);
-    auto buffer = chunkBuffer();
-    std::uint64_t done = 0;
-    for (std::uint64_t chunk = 0; done < length; ++chunk) {
-        stopIfCancelled(isCancelled);
-        const auto wanted =
-            static_cast<std::size_t>(std::min<std::uint64_t>(format::chunkSize, length - done));
-        const std::size_t got = input.read(std::span(buffer.get(), wanted));
-        // A short chunk in the middle would shift every later chunk boundary; a partial
-        // container is worse than none.
-        if (got != wanted) {
-            throw FileSystemError("Input file shrank while it was being encrypted", input.path());
-        }
-        cipher.apply(chunk, buffer.get(), buffer.get(), got);
-        output.write(std::span(buffer.get(), got));
-        done += got;
-        report(onProgress, static_cast<double>(done) / static_cast<double>(length));
-    }
-    if (input.hasMore()) {
-        throw FileSystemError("Input file grew while it was being encrypted", input.path());
-    }
+    streamChunks(input, 0, output, container.key, container.nonce, isCancelled,
+                 [&](std::uint64_t done) {
+                     report(onProgress, static_cast<double>(done) / static_cast<double>(length));
+                 });
     output.commit(outputPath);
     return outputPath;
 }
@@ -98,9 +81,7 @@ std::string AdvancedEncryptionService::decryptFile(const std::string& containerP
     report(onProgress, 0.3);
 
     WorkingFile output(workingPath);
-    detail::ChunkCipher cipher(opened.key, opened.nonce);
-    decryptCtrChunked(input, output, cipher, input.size() - format::headerLength, onProgress,
-                      isCancelled);
+    decryptCtrChunked(input, output, opened, onProgress, isCancelled);
     stopIfCancelled(isCancelled);
     output.commit(outputPath);
     report(onProgress, 1.0);
@@ -108,30 +89,64 @@ std::string AdvancedEncryptionService::decryptFile(const std::string& containerP
 }
 
 void AdvancedEncryptionService::decryptCtrChunked(InputFile& input, WorkingFile& output,
-                                                  detail::ChunkCipher& cipher,
-                                                  std::uint64_t bodyLength,
+                                                  const detail::OpenedContainer& container,
                                                   const ProgressCallback& onProgress,
                                                   const CancellationQuery& isCancelled) {
-    // Streams chunk by chunk, so memory stays at one chunk whatever the container's size.
-    auto buffer = chunkBuffer();
+    const std::uint64_t bodyLength = input.size() - format::headerLength;
+    streamChunks(input, format::headerLength, output, container.key, container.nonce, isCancelled,
+                 [&](std::uint64_t done) {
+                     report(onProgress, 0.3 + 0.6 * (static_cast<double>(done) /
+                                                     static_cast<double>(bodyLength)));
+                 });
+}
+
+void AdvancedEncryptionService::streamChunks(InputFile& input, std::uint64_t bodyOffset,
+                                             WorkingFile& output, const SecureBytes& key,
+                                             const detail::SecureNonce& nonce,
+                                             const CancellationQuery& isCancelled,
+                                             const std::function<void(std::uint64_t)>& afterChunk) {
+    const std::uint64_t end = input.size();
+    const std::uint64_t length = end - bodyOffset;
+    const std::uint64_t chunks = (length + format::chunkSize - 1) / format::chunkSize;
+    // Each producer owns its cipher; producers read at their own offsets, so they never share a
+    // file position either.
+    const auto makeProducer = [&]() -> ChunkPipeline::Produce {
+        auto cipher = std::make_shared<detail::ChunkCipher>(key, nonce);
+        return [&input, cipher, bodyOffset, length](std::uint64_t chunk,
+                                                    std::span<std::uint8_t> slot) {
+            const std::uint64_t start = chunk * format::chunkSize;
+            const auto size = static_cast<std::size_t>(
+                std::min<std::uint64_t>(format::chunkSize, length - start));
+            cipher->startChunk(chunk);
+            for (std::size_t offset = 0; offset < size; offset += pieceSize) {
+                const auto piece = slot.subspan(offset, std::min(pieceSize, size - offset));
+                // A short read would shift every later chunk boundary; a partial output is
+                // worse than none.
+                if (input.readAt(bodyOffset + start + offset, piece) != piece.size()) {
+                    throw FileSystemError("Input file shrank while it was being processed",
+                                          input.path());
+                }
+                cipher->process(piece.data(), piece.data(), piece.size());
+            }
+            return size;
+        };
+    };
     std::uint64_t done = 0;
-    for (std::uint64_t chunk = 0; done < bodyLength; ++chunk) {
+    const auto consume = [&](std::span<const std::uint8_t> bytes) {
         stopIfCancelled(isCancelled);
-        const auto wanted =
-            static_cast<std::size_t>(std::min<std::uint64_t>(format::chunkSize, bodyLength - done));
-        const std::size_t got = input.read(std::span(buffer.get(), wanted));
-        if (got != wanted) {
-            throw FileSystemError("Encrypted file shrank while it was being decrypted",
-                                  input.path());
-        }
-        cipher.apply(chunk, buffer.get(), buffer.get(), got);
-        output.write(std::span(buffer.get(), got));
-        done += got;
-        report(onProgress,
-               0.3 + 0.6 * (static_cast<double>(done) / static_cast<double>(bodyLength)));
+        output.write(bytes);
+        done += bytes.size();
+        afterChunk(done);
+    };
+    ChunkPipeline::run(chunks, format::chunkSize, makeProducer, consume);
+    // Checked once everything is written, so a change of size at any time before the commit is
+    // caught, also one behind chunks that were read ahead.
+    const std::uint64_t now = input.currentSize();
+    if (now > end) {
+        throw FileSystemError("Input file grew while it was being processed", input.path());
     }
-    if (input.hasMore()) {
-        throw FileSystemError("Encrypted file grew while it was being decrypted", input.path());
+    if (now < end) {
+        throw FileSystemError("Input file shrank while it was being processed", input.path());
     }
 }
 

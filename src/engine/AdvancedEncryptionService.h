@@ -57,9 +57,16 @@ private:
                                           const CancellationQuery& isCancelled);
     static detail::HeaderBytes readHeader(const std::string& path);
     static void decryptCtrChunked(InputFile& input, WorkingFile& output,
-                                  detail::ChunkCipher& cipher, std::uint64_t bodyLength,
+                                  const detail::OpenedContainer& container,
                                   const ProgressCallback& onProgress,
                                   const CancellationQuery& isCancelled);
+    // The one streaming loop both directions share: the input from bodyOffset to its end through
+    // the chunk cipher into output, asking isCancelled before each chunk is written and calling
+    // afterChunk(bytes done) after it.
+    static void streamChunks(InputFile& input, std::uint64_t bodyOffset, WorkingFile& output,
+                             const SecureBytes& key, const detail::SecureNonce& nonce,
+                             const CancellationQuery& isCancelled,
+                             const std::function<void(std::uint64_t)>& afterChunk);
 };
 
 } // namespace selvarin::engine

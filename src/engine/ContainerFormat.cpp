@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <limits>
 #include <string>
-#include <vector>
 
 namespace selvarin::engine::detail {
 
@@ -82,14 +81,25 @@ ChunkCipher::ChunkCipher(const SecureBytes& key, const SecureNonce& baseNonce)
 
 void ChunkCipher::apply(std::uint64_t chunkIndex, const std::uint8_t* in, std::uint8_t* out,
                         std::size_t length) {
+    if (length > format::chunkSize) {
+        throw GeneralError("Chunk longer than the container format allows");
+    }
+    startChunk(chunkIndex);
+    process(in, out, length);
+}
+
+void ChunkCipher::startChunk(std::uint64_t chunkIndex) {
     // The chunk index is a 32-bit field of the nonce; past it nonces would repeat (4 PiB).
-    if (chunkIndex > std::numeric_limits<std::uint32_t>::max() || length > format::chunkSize) {
+    if (chunkIndex > std::numeric_limits<std::uint32_t>::max()) {
         throw GeneralError("Data too large for the container format");
     }
     const SecureNonce nonce = createChunkNonce(m_baseNonce, static_cast<std::uint32_t>(chunkIndex));
     std::array<std::uint8_t, crypto::aesBlockLength> counter{};
     std::copy(nonce.bytes.begin(), nonce.bytes.end(), counter.begin());
     m_aes.restart(counter);
+}
+
+void ChunkCipher::process(const std::uint8_t* in, std::uint8_t* out, std::size_t length) {
     m_aes.apply(in, out, length);
 }
 

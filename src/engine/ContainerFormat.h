@@ -78,6 +78,11 @@ public:
     void apply(std::uint64_t chunkIndex, const std::uint8_t* in, std::uint8_t* out,
                std::size_t length);
 
+    // The same in pieces: startChunk(), then process() over consecutive parts of that chunk,
+    // which lets a stream work on pieces small enough to stay in the processor's cache.
+    void startChunk(std::uint64_t chunkIndex);
+    void process(const std::uint8_t* in, std::uint8_t* out, std::size_t length);
+
 private:
     crypto::AesCtr m_aes;
     SecureNonce m_baseNonce;

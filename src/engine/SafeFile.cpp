@@ -92,9 +92,31 @@ std::size_t InputFile::read(std::span<std::uint8_t> buffer) {
     return total;
 }
 
-bool InputFile::hasMore() {
-    std::uint8_t probe = 0;
-    return read(std::span(&probe, 1)) == 1;
+std::size_t InputFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    std::size_t total = 0;
+    while (total < buffer.size()) {
+        const ssize_t got = ::pread(m_fd, buffer.data() + total, buffer.size() - total,
+                                    static_cast<off_t>(offset + total));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw systemError("Cannot read input file", errno, m_path);
+        }
+        if (got == 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(got);
+    }
+    return total;
+}
+
+std::uint64_t InputFile::currentSize() const {
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0) {
+        throw systemError("Cannot read input file", errno, m_path);
+    }
+    return static_cast<std::uint64_t>(info.st_size);
 }
 
 WorkingFile::WorkingFile(std::string workingPath)

@@ -21,8 +21,11 @@ public:
 
     // Reads up to buffer.size() bytes, fewer only at the end of the file.
     [[nodiscard]] std::size_t read(std::span<std::uint8_t> buffer);
-    // True when at least one more byte can be read: the file grew past what was expected.
-    [[nodiscard]] bool hasMore();
+    // Reads up to buffer.size() bytes at offset without moving the file position; safe to call
+    // from several threads at once.
+    [[nodiscard]] std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> buffer);
+    // The length now, which differs from size() when someone changed the file since it opened.
+    [[nodiscard]] std::uint64_t currentSize() const;
 
 private:
     std::string m_path;

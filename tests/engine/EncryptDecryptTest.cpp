@@ -315,13 +315,13 @@ TEST_F(EncryptDecrypt, AnInputThatChangesSizeWhileEncryptedLeavesNoContainer) {
         std::string message;
         std::function<void(const std::string&, double)> change;
     } cases[] = {
-        {"shrinks", "Input file shrank while it was being encrypted",
+        {"shrinks", "Input file shrank while it was being processed",
          [](const std::string& path, double fraction) {
              if (fraction < 0.5) {
                  fs::resize_file(path, MiB + 10);
              }
          }},
-        {"grows", "Input file grew while it was being encrypted",
+        {"grows", "Input file grew while it was being processed",
          [](const std::string& path, double fraction) {
              if (fraction == 1.0) {
                  std::ofstream(path, std::ios::app) << "more";
