@@ -1,0 +1,134 @@
+#include "FileSystemValidator.h"
+
+#include "AdvancedEncryptionService.h"
+#include "EngineError.h"
+#include "PathText.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace selvarin::engine {
+
+namespace {
+
+constexpr const char* binaryFormat = "Binary Format";
+
+// Like a file-exists test of the platform: a folder is no file. Other failures (a folder on the
+// way that cannot be searched) are errors of the check, not a missing file.
+bool fileExists(const std::string& path, struct stat& info) {
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return false;
+        }
+        throw systemError("Cannot examine file", errno, path);
+    }
+    return !S_ISDIR(info.st_mode);
+}
+
+std::string gibibytes(unsigned long long bytes) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytes) / 1024.0 / 1024.0 / 1024.0);
+    return text;
+}
+
+ValidationIssue issue(ValidationIssueType type, std::string message, ValidationSeverity severity) {
+    return ValidationIssue{type, std::move(message), severity};
+}
+
+std::string errorText(const std::exception& error) {
+    if (const auto* engineError = dynamic_cast<const EngineError*>(&error)) {
+        return engineError->text();
+    }
+    return GeneralError(error.what()).text();
+}
+
+} // namespace
+
+void ValidationResult::add(ValidationIssue issue) {
+    (issue.severity == ValidationSeverity::error ? errors : warnings).push_back(std::move(issue));
+}
+
+void ValidationResult::append(const ValidationResult& other) {
+    errors.insert(errors.end(), other.errors.begin(), other.errors.end());
+    warnings.insert(warnings.end(), other.warnings.begin(), other.warnings.end());
+}
+
+ValidationResult FileSystemValidator::validateFile(const std::string& path) {
+    ValidationResult result;
+    try {
+        struct stat info {};
+        if (!fileExists(path, info)) {
+            result.add(issue(ValidationIssueType::fileNotFound, "File does not exist: " + path,
+                             ValidationSeverity::error));
+            return result;
+        }
+        const auto size = static_cast<unsigned long long>(info.st_size);
+        if (size > maxFileSize) {
+            result.add(issue(ValidationIssueType::fileSizeLimit,
+                             "File size exceeds 4GB limit: " + gibibytes(size) + "GB",
+                             ValidationSeverity::warning));
+        }
+        if (const std::size_t length = utf16Length(path); length > maxPathLength) {
+            result.add(issue(ValidationIssueType::pathTooLong,
+                             "Path length exceeds 260 characters: " + std::to_string(length),
+                             ValidationSeverity::warning));
+        }
+        if (const std::size_t length = utf16Length(fileNameOf(path)); length > maxFileNameLength) {
+            result.add(issue(ValidationIssueType::fileNameTooLong,
+                             "File name exceeds 255 characters: " + std::to_string(length),
+                             ValidationSeverity::warning));
+        }
+    } catch (const std::exception& error) {
+        result.add(issue(ValidationIssueType::unknown, "Error validating file: " + errorText(error),
+                         ValidationSeverity::error));
+    }
+    return result;
+}
+
+EncryptedFileValidation FileSystemValidator::validateEncryptedFile(const std::string& path) {
+    try {
+        struct stat info {};
+        if (!fileExists(path, info)) {
+            return EncryptedFileValidation{false, std::nullopt, false, "File does not exist"};
+        }
+        if (AdvancedEncryptionService::isEncryptedFile(path)) {
+            return EncryptedFileValidation{true, binaryFormat, true, std::nullopt};
+        }
+        return EncryptedFileValidation{false, std::nullopt, true, std::nullopt};
+    } catch (const std::exception& error) {
+        return EncryptedFileValidation{false, std::nullopt, false,
+                                       "Error validating file: " + errorText(error)};
+    }
+}
+
+ValidationResult
+FileSystemValidator::validateFilesForEncryption(const std::vector<std::string>& paths) {
+    ValidationResult result;
+    for (const std::string& path : paths) {
+        result.append(validateFile(path));
+        const EncryptedFileValidation container = validateEncryptedFile(path);
+        if (container.isEncrypted) {
+            result.add(issue(ValidationIssueType::alreadyEncrypted,
+                             "File is already encrypted (" + container.format.value_or("") + ")",
+                             ValidationSeverity::warning));
+        }
+    }
+    return result;
+}
+
+ValidationResult
+FileSystemValidator::validateFilesForDecryption(const std::vector<std::string>& paths) {
+    ValidationResult result;
+    for (const std::string& path : paths) {
+        result.append(validateFile(path));
+        if (!validateEncryptedFile(path).isEncrypted) {
+            result.add(issue(ValidationIssueType::notEncrypted,
+                             "File is not encrypted and cannot be decrypted",
+                             ValidationSeverity::error));
+        }
+    }
+    return result;
+}
+
+} // namespace selvarin::engine
