@@ -1,6 +1,5 @@
 #include "Commands.h"
 
-#include "BatchRunner.h"
 #include "Console.h"
 #include "PasswordSource.h"
 #include "ProgressBar.h"
@@ -8,9 +7,10 @@
 #include "engine/AdvancedEncryptionService.h"
 #include "engine/ContainerFormat.h"
 #include "engine/EngineError.h"
+#include "engine/FileSystemValidator.h"
 #include "engine/SafeFile.h"
+#include "services/IsolateEncryptionService.h"
 
-#include <atomic>
 #include <sys/stat.h>
 
 namespace selvarin::cli {
@@ -42,37 +42,54 @@ void reportFailure(const std::string& path, const std::string& text) {
 
 } // namespace
 
-int runFileJobs(const Invocation& invocation) {
+QCoro::Task<int> runFileJobs(Invocation invocation, std::string password) {
     const bool encrypting = invocation.command == Command::Encrypt;
-    const std::string password =
-        obtainPassword(PasswordRequest{invocation.passwordFile, encrypting});
+    bool failed = false;
 
+    // Pre-flight: an error keeps that file out of the batch, a warning is only shown.
+    QStringList accepted;
     std::vector<std::uint64_t> sizes;
     for (const std::string& file : invocation.files) {
+        const engine::ValidationResult check =
+            encrypting ? engine::FileSystemValidator::validateFilesForEncryption({file})
+                       : engine::FileSystemValidator::validateFilesForDecryption({file});
+        for (const auto& warning : check.warnings) {
+            printError(file + ": warning: " + warning.message);
+        }
+        for (const auto& error : check.errors) {
+            reportFailure(file, error.message);
+        }
+        if (check.hasErrors()) {
+            failed = true;
+            continue;
+        }
+        accepted.push_back(QString::fromStdString(file));
         sizes.push_back(sizeOf(file));
     }
-    ProgressBar progress(std::move(sizes));
-    std::atomic<bool> failed{false};
 
-    runBatch(invocation.files.size(), invocation.jobs, [&](std::size_t index) {
-        const std::string& file = invocation.files[index];
-        const auto onProgress = [&progress, index](double fraction) {
-            progress.update(index, fraction);
-        };
-        try {
-            const std::string output =
-                encrypting ? AdvancedEncryptionService::encryptFile(file, onProgress, password)
-                           : AdvancedEncryptionService::decryptFile(file, onProgress, password);
-            printLine((encrypting ? "Encrypted: " : "Decrypted: ") + file + " -> " + output);
-        } catch (const engine::EngineError& error) {
+    ProgressBar progress(std::move(sizes));
+    services::IsolateEncryptionService::BatchCallbacks callbacks;
+    callbacks.onFileProgress = [&progress](int index, double fraction) {
+        progress.update(static_cast<std::size_t>(index), fraction);
+    };
+    QCoro::Task<std::vector<services::FileOutcome>> batch =
+        services::IsolateEncryptionService::processFiles(
+            accepted, invocation.jobs, encrypting ? "encrypt" : "decrypt",
+            QString::fromStdString(password), {}, callbacks);
+    const std::vector<services::FileOutcome> outcomes = co_await std::move(batch);
+    progress.finish();
+
+    for (const services::FileOutcome& outcome : outcomes) {
+        const std::string input = outcome.inputPath.toStdString();
+        if (outcome.success) {
+            printLine((encrypting ? "Encrypted: " : "Decrypted: ") + input + " -> " +
+                      outcome.outputPath.toStdString());
+        } else {
             failed = true;
-            reportFailure(file, error.text());
-        } catch (const std::exception& error) {
-            failed = true;
-            reportFailure(file, engine::GeneralError(error.what()).text());
+            reportFailure(input, outcome.error.toStdString());
         }
-    });
-    return failed ? 1 : 0;
+    }
+    co_return failed ? 1 : 0;
 }
 
 int runVerify(const Invocation& invocation) {

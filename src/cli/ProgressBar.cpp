@@ -20,10 +20,16 @@ ProgressBar::ProgressBar(std::vector<std::uint64_t> fileSizes)
 }
 
 ProgressBar::~ProgressBar() {
+    finish();
+}
+
+void ProgressBar::finish() {
     const std::lock_guard lock(m_mutex);
     if (m_drawn) {
         draw(true);
         std::fputc('\n', stderr);
+        m_drawn = false;
+        m_enabled = false;
     }
 }
 

@@ -18,6 +18,8 @@ public:
 
     // Thread-safe; fraction is the part of file `index` done.
     void update(std::size_t index, double fraction);
+    // Draws the full bar and ends its line, so later lines start clean.
+    void finish();
 
 private:
     void draw(bool final);

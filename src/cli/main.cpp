@@ -3,10 +3,34 @@
 #include "Console.h"
 #include "PasswordSource.h"
 
+#include <QCoreApplication>
+#include <QCoroTask>
+
 #include <string>
 #include <vector>
 
 using namespace selvarin::cli;
+
+namespace {
+
+QCoro::Task<void> runThenQuit(Invocation invocation, std::string password) {
+    QCoro::Task<int> jobs = runFileJobs(std::move(invocation), std::move(password));
+    const int status = co_await std::move(jobs);
+    // Queued, so that a batch that ended before the loop started still ends the loop.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [status] { QCoreApplication::exit(status); },
+        Qt::QueuedConnection);
+}
+
+int runWithEventLoop(int argc, char** argv, const Invocation& invocation) {
+    std::string password = obtainPassword(
+        PasswordRequest{invocation.passwordFile, invocation.command == Command::Encrypt});
+    QCoreApplication app(argc, argv);
+    QCoro::Task<void> run = runThenQuit(invocation, std::move(password));
+    return QCoreApplication::exec();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -26,7 +50,7 @@ int main(int argc, char** argv) {
         switch (invocation.command) {
         case Command::Encrypt:
         case Command::Decrypt:
-            return runFileJobs(invocation);
+            return runWithEventLoop(argc, argv, invocation);
         case Command::Verify:
             return runVerify(invocation);
         case Command::Info:

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,9 +122,33 @@ std::uint64_t InputFile::currentSize() const {
 
 WorkingFile::WorkingFile(std::string workingPath)
     : m_path(std::move(workingPath)) {
-    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     if (m_fd < 0) {
         throw systemError("Cannot create working file", errno, m_path);
+    }
+    // Two operations on the same file would share this working file and could rename a mix of
+    // both over the output. The lock makes the second one fail instead, in this process or
+    // another; a leftover of a crash holds no lock and is simply reused.
+    const auto busy = [this] {
+        ::close(m_fd);
+        m_fd = -1;
+        return FileSystemError("The file is already being processed by another operation", m_path);
+    };
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        throw busy();
+    }
+    // The previous holder may have renamed the file away between our open and our lock.
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(m_fd, &opened) != 0 || ::stat(m_path.c_str(), &named) != 0 ||
+        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+        throw busy();
+    }
+    if (::ftruncate(m_fd, 0) != 0) {
+        const int error = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        throw systemError("Cannot create working file", error, m_path);
     }
 }
 

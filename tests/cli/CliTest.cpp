@@ -79,7 +79,7 @@ TEST_F(Cli, OneFailureDoesNotStopTheOtherFiles) {
                             " " + q("missing") + " " + q("c"));
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(contains(result.output,
-                         dir.file("missing") + ": FileSystemException: Input file does not exist"))
+                         dir.file("missing") + ": File does not exist: " + dir.file("missing")))
         << result.output;
     EXPECT_TRUE(fs::exists(dir.file("a.encrypted")));
     EXPECT_TRUE(fs::exists(dir.file("c.encrypted")));
@@ -89,6 +89,33 @@ TEST_F(Cli, OneFailureDoesNotStopTheOtherFiles) {
     EXPECT_TRUE(contains(wrong.output,
                          "Exception: Invalid password. Please check your password and try again."));
     EXPECT_FALSE(contains(wrong.output, "nope")) << "a password is never printed";
+}
+
+TEST_F(Cli, PreflightErrorsSkipAFileAndWarningsAreShown) {
+    writeFile(dir.file("plain"), std::string("plain text"));
+    ASSERT_EQ(cli("encrypt " + q("plain"), "SELVARIN_PASSWORD=pw").status, 0);
+
+    const auto again = cli("encrypt " + q("plain.encrypted"), "SELVARIN_PASSWORD=pw");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_TRUE(contains(again.output, dir.file("plain.encrypted") +
+                                           ": warning: File is already encrypted (Binary Format)"))
+        << again.output;
+    EXPECT_TRUE(fs::exists(dir.file("plain.encrypted.encrypted")));
+
+    fs::remove(dir.file("plain"));
+    const auto mixed =
+        cli("decrypt --jobs 3 " + q("plain.encrypted.encrypted") + " " + q("plain.encrypted"),
+            "SELVARIN_PASSWORD=pw");
+    EXPECT_EQ(mixed.status, 0) << mixed.output;
+    EXPECT_EQ(readFile(dir.file("plain")),
+              (Bytes{'p', 'l', 'a', 'i', 'n', ' ', 't', 'e', 'x', 't'}));
+
+    const auto notContainer =
+        cli("decrypt " + q("plain") + " " + q("plain.encrypted"), "SELVARIN_PASSWORD=pw");
+    EXPECT_EQ(notContainer.status, 1);
+    EXPECT_TRUE(contains(notContainer.output,
+                         dir.file("plain") + ": File is not encrypted and cannot be decrypted"));
+    EXPECT_TRUE(contains(notContainer.output, "Decrypted: " + dir.file("plain.encrypted")));
 }
 
 TEST_F(Cli, VerifyAndInfo) {

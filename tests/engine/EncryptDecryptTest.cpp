@@ -340,3 +340,28 @@ TEST_F(EncryptDecrypt, AnInputThatChangesSizeWhileEncryptedLeavesNoContainer) {
         EXPECT_FALSE(hasWorkingFiles());
     }
 }
+
+TEST_F(EncryptDecrypt, ASecondOperationOnTheSameFileIsRefusedWhileTheFirstRuns) {
+    const Bytes plain = randomData(3 * MiB);
+    const std::string input = make("a.txt", plain);
+    std::string nested;
+    // The progress callback runs while the first operation holds its working file.
+    const std::string output = Service::encryptFile(
+        input,
+        [&](double) {
+            if (nested.empty()) {
+                nested = failureOf<FileSystemError>(
+                    [&] { (void)Service::encryptFile(input, {}, password); });
+            }
+        },
+        password);
+    EXPECT_EQ(nested, "The file is already being processed by another operation");
+    EXPECT_EQ(Service::decryptFile(output, {}, password), input);
+    EXPECT_EQ(readFile(input), plain);
+    EXPECT_FALSE(hasWorkingFiles());
+
+    // A working file left by a crash holds no lock and does not stand in the way.
+    writeFile(input + ".encrypting", std::string("left over"));
+    EXPECT_EQ(Service::encryptFile(input, {}, password), output);
+    EXPECT_FALSE(hasWorkingFiles());
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+namespace selvarin::services::detail {
+
+// The reply channel of one file job: a worker sends progress through it from its own thread, and
+// Qt queues each message to the thread that owns the job.
+class ReplyChannel final : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void progressReceived(double progress);
+};
+
+// Sent once to a new worker: everything it may know.
+struct IsolateMessage {
+    std::shared_ptr<ReplyChannel> replyChannel;
+    QString filePath;
+    QString password;
+    // Raised by the owner when the job is cancelled; the worker stops at its next chunk.
+    std::shared_ptr<const std::atomic<bool>> stopRequested;
+};
+
+struct IsolateProgressMessage {
+    double progress = 0.0;
+};
+
+// The worker's last word, exactly once.
+struct IsolateResultMessage {
+    bool success = false;
+    QString outputPath;
+    QString error; // the text form of the engine's error
+};
+
+} // namespace selvarin::services::detail

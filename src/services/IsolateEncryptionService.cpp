@@ -1,0 +1,256 @@
+#include "IsolateEncryptionService.h"
+
+#include "Semaphore.h"
+
+#include "engine/AdvancedEncryptionService.h"
+#include "engine/EngineError.h"
+
+#include <QCoroFuture>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace selvarin::services {
+
+using engine::AdvancedEncryptionService;
+using engine::GeneralError;
+
+namespace {
+
+const char* const cancelledMessage = "Operation cancelled by user";
+
+} // namespace
+
+struct IsolateEncryptionService::BatchState {
+    BatchState(int bound, int total)
+        : semaphore(bound)
+        , total(total)
+        , outcomes(static_cast<std::size_t>(total)) {}
+
+    Semaphore semaphore;
+    int total;
+    int finished = 0;
+    std::vector<FileOutcome> outcomes;
+    std::vector<int> failureOrder; // indexes of failed jobs, in the order in which they failed
+};
+
+namespace {
+
+std::shared_ptr<detail::ReplyChannel> openChannel() {
+    // Dropped through the owner's event loop, whichever thread lets go last.
+    return std::shared_ptr<detail::ReplyChannel>(new detail::ReplyChannel,
+                                                 [](detail::ReplyChannel* c) { c->deleteLater(); });
+}
+
+detail::IsolateResultMessage runEngine(const detail::IsolateMessage& message, bool encrypting) {
+    const std::shared_ptr<detail::ReplyChannel> channel = message.replyChannel;
+    const auto onProgress = [channel](double progress) {
+        const detail::IsolateProgressMessage update{progress};
+        emit channel->progressReceived(update.progress);
+    };
+    const auto stopRequested = message.stopRequested;
+    const auto isStopped = [stopRequested] { return stopRequested->load(); };
+    const std::string path = message.filePath.toStdString();
+    const std::string password = message.password.toStdString();
+    try {
+        const std::string output =
+            encrypting
+                ? AdvancedEncryptionService::encryptFile(path, onProgress, password, isStopped)
+                : AdvancedEncryptionService::decryptFile(path, onProgress, password, isStopped);
+        return {true, QString::fromStdString(output), {}};
+    } catch (const engine::EngineError& error) {
+        return {false, {}, QString::fromStdString(error.text())};
+    } catch (const std::exception& error) {
+        return {false, {}, QString::fromStdString(GeneralError(error.what()).text())};
+    }
+}
+
+QCoro::Task<void> runJob(std::shared_ptr<IsolateEncryptionService::BatchState> batch, int index,
+                         QString path, bool encrypting, QString password,
+                         IsolateEncryptionService::CancellationQuery isCancelled,
+                         IsolateEncryptionService::BatchCallbacks callbacks) {
+    co_await batch->semaphore.acquire();
+    FileOutcome& outcome = batch->outcomes[static_cast<std::size_t>(index)];
+    outcome.inputPath = path;
+    try {
+        if (isCancelled && isCancelled()) {
+            throw GeneralError(cancelledMessage);
+        }
+        if (callbacks.onFileStarted) {
+            callbacks.onFileStarted(index);
+        }
+        IsolateEncryptionService::ProgressCallback onProgress;
+        if (callbacks.onFileProgress) {
+            onProgress = [report = callbacks.onFileProgress, index](double fraction) {
+                report(index, fraction);
+            };
+        }
+        QCoro::Task<QString> job =
+            encrypting
+                ? IsolateEncryptionService::encryptFileInIsolate(path, password, isCancelled,
+                                                                 onProgress)
+                : IsolateEncryptionService::decryptFileInIsolate(path, password, isCancelled);
+        outcome.outputPath = co_await std::move(job);
+        outcome.success = true;
+    } catch (const engine::EngineError& error) {
+        outcome.error = QString::fromStdString(error.message());
+    } catch (const std::exception& error) {
+        outcome.error = QString::fromUtf8(error.what());
+    }
+    if (outcome.success) {
+        ++batch->finished;
+        if (callbacks.onFileDone) {
+            callbacks.onFileDone(batch->finished, batch->total);
+        }
+    } else {
+        batch->failureOrder.push_back(index);
+    }
+    batch->semaphore.release();
+}
+
+} // namespace
+
+QCoro::Task<std::shared_ptr<IsolateEncryptionService::BatchState>>
+IsolateEncryptionService::runBatch(QStringList paths, int maxConcurrent, QString operation,
+                                   QString password, CancellationQuery isCancelled,
+                                   BatchCallbacks callbacks) {
+    const int bound = std::max(maxConcurrent, 1);
+    QThreadPool& pool = workerPool();
+    pool.setMaxThreadCount(std::max(pool.maxThreadCount(), bound));
+    const auto batch = std::make_shared<BatchState>(bound, static_cast<int>(paths.size()));
+    const bool encrypting = operation == QStringLiteral("encrypt");
+    // All jobs start now, in input order, so they queue at the semaphore in that order.
+    std::vector<QCoro::Task<void>> jobs;
+    jobs.reserve(static_cast<std::size_t>(paths.size()));
+    for (int i = 0; i < paths.size(); ++i) {
+        jobs.push_back(runJob(batch, i, paths[i], encrypting, password, isCancelled, callbacks));
+    }
+    for (auto& job : jobs) {
+        co_await std::move(job);
+    }
+    co_return batch;
+}
+
+QCoro::Task<std::vector<FileOutcome>>
+IsolateEncryptionService::processFiles(QStringList paths, int maxConcurrent, QString operation,
+                                       QString password, CancellationQuery isCancelled,
+                                       BatchCallbacks callbacks) {
+    QCoro::Task<std::shared_ptr<BatchState>> run =
+        runBatch(paths, maxConcurrent, operation, password, isCancelled, std::move(callbacks));
+    const std::shared_ptr<BatchState> batch = co_await std::move(run);
+    co_return batch->outcomes;
+}
+
+QCoro::Task<QStringList>
+IsolateEncryptionService::processFilesInParallel(QStringList paths, int maxConcurrent,
+                                                 CompletionCallback onFileDone, QString operation,
+                                                 QString password, CancellationQuery isCancelled) {
+    BatchCallbacks callbacks;
+    callbacks.onFileDone = std::move(onFileDone);
+    QCoro::Task<std::shared_ptr<BatchState>> run =
+        runBatch(paths, maxConcurrent, operation, password, isCancelled, std::move(callbacks));
+    const std::shared_ptr<BatchState> batch = co_await std::move(run);
+    if (!batch->failureOrder.empty()) {
+        const FileOutcome& first =
+            batch->outcomes[static_cast<std::size_t>(batch->failureOrder.front())];
+        throw GeneralError(first.error.toStdString());
+    }
+    QStringList outputs;
+    for (const FileOutcome& outcome : batch->outcomes) {
+        outputs.push_back(outcome.outputPath);
+    }
+    co_return outputs;
+}
+
+QCoro::Task<QString> IsolateEncryptionService::encryptFileInIsolate(QString path, QString password,
+                                                                    CancellationQuery isCancelled,
+                                                                    ProgressCallback onProgress) {
+    QCoro::Task<QString> job =
+        runInIsolate(&encryptionIsolateEntry, path, password, isCancelled, std::move(onProgress));
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<QString> IsolateEncryptionService::decryptFileInIsolate(QString path, QString password,
+                                                                    CancellationQuery isCancelled) {
+    QCoro::Task<QString> job =
+        runInIsolate(&decryptionIsolateEntry, path, password, isCancelled, {});
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<QString> IsolateEncryptionService::runInIsolate(Entry entry, QString path,
+                                                            QString password,
+                                                            CancellationQuery isCancelled,
+                                                            ProgressCallback onProgress) {
+    const std::shared_ptr<detail::ReplyChannel> channel = openChannel();
+    const auto stopRequested = std::make_shared<std::atomic<bool>>(false);
+    if (onProgress) {
+        QObject::connect(channel.get(), &detail::ReplyChannel::progressReceived, channel.get(),
+                         [onProgress](double progress) { onProgress(progress); });
+    }
+
+    // The worker cannot be killed safely, so cancellation is a request: the worker stops at its
+    // next chunk and the engine removes the working file before the result comes back.
+    bool cancelled = false;
+    QTimer poll;
+    poll.setInterval(pollIntervalMs);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        if (isCancelled && isCancelled()) {
+            cancelled = true;
+            stopRequested->store(true);
+            poll.stop();
+        }
+    });
+    poll.start();
+
+    const detail::IsolateMessage message{channel, path, password, stopRequested};
+    QFuture<detail::IsolateResultMessage> worker =
+        QtConcurrent::run(&workerPool(), [entry, message] { return entry(message); });
+    detail::IsolateResultMessage result;
+    QString lostWorker;
+    try {
+        result = co_await worker;
+    } catch (const std::exception& error) {
+        lostWorker = QString::fromUtf8(error.what());
+    } catch (...) {
+        lostWorker = QStringLiteral("unknown error");
+    }
+    poll.stop();
+    // No progress may reach the caller once the job has ended.
+    QObject::disconnect(channel.get(), nullptr, nullptr, nullptr);
+
+    if (!lostWorker.isNull()) {
+        throw GeneralError("The file job ended without a result: " + lostWorker.toStdString());
+    }
+    if (result.success) {
+        co_return result.outputPath;
+    }
+    if (cancelled) {
+        throw GeneralError(cancelledMessage);
+    }
+    throw GeneralError(result.error.toStdString());
+}
+
+detail::IsolateResultMessage
+IsolateEncryptionService::encryptionIsolateEntry(const detail::IsolateMessage& message) {
+    return runEngine(message, true);
+}
+
+detail::IsolateResultMessage
+IsolateEncryptionService::decryptionIsolateEntry(const detail::IsolateMessage& message) {
+    return runEngine(message, false);
+}
+
+QThreadPool& IsolateEncryptionService::workerPool() {
+    // The semaphore bounds the jobs of one batch; the pool bounds all batches together.
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(std::max(QThread::idealThreadCount(), 4));
+        return true;
+    }();
+    static_cast<void>(configured);
+    return pool;
+}
+
+} // namespace selvarin::services

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "FileJobMessages.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QThreadPool;
+
+namespace selvarin::services {
+
+// What became of one file of a batch.
+struct FileOutcome {
+    QString inputPath;
+    bool success = false;
+    QString outputPath; // on success
+    // On failure: the message of the job's error, which for a failure inside the worker is the
+    // engine error's text form ("Exception: Invalid password. ...") and for a cancellation
+    // "Operation cancelled by user".
+    QString error;
+};
+
+// Runs file encryption and decryption on worker threads, one job per file, a bounded number at a
+// time. Every callback is called on the thread that started the call, whose event loop must run.
+class IsolateEncryptionService final {
+public:
+    using CancellationQuery = std::function<bool()>;
+    using ProgressCallback = std::function<void(double)>;
+    using CompletionCallback = std::function<void(int finished, int total)>;
+
+    // Optional reporting beyond the per-file completion count.
+    struct BatchCallbacks {
+        CompletionCallback onFileDone; // successes only: (files finished so far, total)
+        std::function<void(int index)> onFileStarted;
+        std::function<void(int index, double fraction)> onFileProgress;
+    };
+
+    IsolateEncryptionService() = delete;
+
+    // All or nothing: the output paths in input order, or the error of the job that failed first
+    // (every other job still runs to its end). operation "encrypt" encrypts, anything else
+    // decrypts.
+    static QCoro::Task<QStringList> processFilesInParallel(QStringList paths, int maxConcurrent,
+                                                           CompletionCallback onFileDone,
+                                                           QString operation, QString password,
+                                                           CancellationQuery isCancelled);
+
+    // The truth about every file, in input order; never fails.
+    static QCoro::Task<std::vector<FileOutcome>> processFiles(QStringList paths, int maxConcurrent,
+                                                              QString operation, QString password,
+                                                              CancellationQuery isCancelled,
+                                                              BatchCallbacks callbacks);
+
+    static QCoro::Task<QString> encryptFileInIsolate(QString path, QString password,
+                                                     CancellationQuery isCancelled,
+                                                     ProgressCallback onProgress = {});
+    static QCoro::Task<QString> decryptFileInIsolate(QString path, QString password,
+                                                     CancellationQuery isCancelled);
+
+    static constexpr int pollIntervalMs = 100;
+
+    struct BatchState;
+
+private:
+    static QCoro::Task<std::shared_ptr<BatchState>> runBatch(QStringList paths, int maxConcurrent,
+                                                             QString operation, QString password,
+                                                             CancellationQuery isCancelled,
+                                                             BatchCallbacks callbacks);
+    using Entry = detail::IsolateResultMessage (*)(const detail::IsolateMessage&);
+
+    static QCoro::Task<QString> runInIsolate(Entry entry, QString path, QString password,
+                                             CancellationQuery isCancelled,
+                                             ProgressCallback onProgress);
+    static detail::IsolateResultMessage
+    encryptionIsolateEntry(const detail::IsolateMessage& message);
+    static detail::IsolateResultMessage
+    decryptionIsolateEntry(const detail::IsolateMessage& message);
+    static QThreadPool& workerPool();
+};
+
+} // namespace selvarin::services
