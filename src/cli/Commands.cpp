@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "Console.h"
+#include "engine/Console.h"
 #include "PasswordSource.h"
 #include "ProgressBar.h"
 

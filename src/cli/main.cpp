@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 #include "Commands.h"
-#include "Console.h"
+#include "engine/Console.h"
 #include "PasswordSource.h"
 
 #include <QCoreApplication>
@@ -10,6 +10,8 @@
 #include <vector>
 
 using namespace selvarin::cli;
+using selvarin::printError;
+using selvarin::printLine;
 
 namespace {
 

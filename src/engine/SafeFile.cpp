@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace selvarin::engine {
 
@@ -37,7 +39,63 @@ void syncFolderOf(const std::string& path) {
     }
 }
 
+const char* const destinationExists = "A file already exists at the destination";
+
+// 0 on success, else the error number of the failed move.
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    // The file system cannot refuse to replace; a hard link can, then the old name goes.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return errno;
+    }
+    ::unlink(from.c_str());
+    return 0;
+}
+
+void throwMoveError(int error, const std::string& from, const std::string& to) {
+    if (error == EEXIST) {
+        throw FileSystemError(destinationExists, to);
+    }
+    throw systemError("Cannot move file", error, from);
+}
+
+void copyAcrossFileSystems(const std::string& from, const std::string& to) {
+    InputFile input(from);
+    WorkingFile output(to + ".moving");
+    std::vector<std::uint8_t> buffer(1 << 20);
+    std::uint64_t copied = 0;
+    for (std::size_t got = input.read(buffer); got > 0; got = input.read(buffer)) {
+        output.write(std::span(buffer.data(), got));
+        copied += got;
+    }
+    if (copied != input.size() || input.currentSize() != copied) {
+        throw FileSystemError("File changed while it was being moved", from);
+    }
+    output.commit(to, false);
+}
+
 } // namespace
+
+void moveFile(const std::string& from, const std::string& to) {
+    const int error = renameWithoutReplacing(from, to);
+    if (error == 0) {
+        syncFolderOf(to);
+        return;
+    }
+    if (error != EXDEV) {
+        throwMoveError(error, from, to);
+    }
+    copyAcrossFileSystems(from, to);
+    if (::unlink(from.c_str()) != 0) {
+        throw systemError("Moved file, but cannot remove the original", errno, from);
+    }
+    syncFolderOf(from);
+}
 
 InputFile::InputFile(const std::string& path)
     : m_path(path) {
@@ -170,7 +228,7 @@ void WorkingFile::write(std::span<const std::uint8_t> bytes) {
     }
 }
 
-void WorkingFile::commit(const std::string& outputPath) {
+void WorkingFile::commit(const std::string& outputPath, bool replace) {
     if (::fsync(m_fd) != 0) {
         throw systemError("Cannot flush working file to disk", errno, m_path);
     }
@@ -179,8 +237,12 @@ void WorkingFile::commit(const std::string& outputPath) {
     if (closed != 0) {
         throw systemError("Cannot close working file", errno, m_path);
     }
-    if (::rename(m_path.c_str(), outputPath.c_str()) != 0) {
-        throw systemError("Cannot rename working file", errno, outputPath);
+    if (replace) {
+        if (::rename(m_path.c_str(), outputPath.c_str()) != 0) {
+            throw systemError("Cannot rename working file", errno, outputPath);
+        }
+    } else if (const int error = renameWithoutReplacing(m_path, outputPath); error != 0) {
+        throwMoveError(error, m_path, outputPath);
     }
     m_committed = true;
     syncFolderOf(outputPath);

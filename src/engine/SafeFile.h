@@ -44,7 +44,8 @@ public:
     WorkingFile& operator=(const WorkingFile&) = delete;
 
     void write(std::span<const std::uint8_t> bytes);
-    void commit(const std::string& outputPath);
+    // With replace false an existing output is never overwritten: the commit fails instead.
+    void commit(const std::string& outputPath, bool replace = true);
 
 private:
     void discard() noexcept;
@@ -53,6 +54,11 @@ private:
     int m_fd = -1;
     bool m_committed = false;
 };
+
+// Moves a file without ever replacing one at the destination (which fails with
+// "A file already exists at the destination"). Across file systems it copies, flushes and checks
+// the copy before the source is deleted, so a failure at any point leaves the source in place.
+void moveFile(const std::string& from, const std::string& to);
 
 // Replaces the file at path with bytes through a working file at workingPath.
 void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) {
@@ -16,9 +14,19 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    // Keep everything Qt writes for itself inside a folder of this run.
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    // A home of this run's own: preferences, documents and temporary files of the code under test
+    // never touch the real user's.
+    QTemporaryDir home;
+    const QByteArray root = QFile::encodeName(home.path());
+    for (const char* folder : {"/config", "/data", "/cache", "/runtime", "/tmp", "/Documents"}) {
+        QDir().mkpath(home.path() + QLatin1String(folder));
+    }
+    qputenv("HOME", root);
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    qputenv("TMPDIR", root + "/tmp");
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

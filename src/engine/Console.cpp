@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-namespace selvarin::cli {
+namespace selvarin {
 
 namespace {
 std::mutex consoleMutex;
@@ -23,4 +23,4 @@ void printError(std::string_view line) {
     writeLine(stderr, line);
 }
 
-} // namespace selvarin::cli
+} // namespace selvarin

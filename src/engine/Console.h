@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace selvarin {
+
+// The console: plain diagnostic lines without levels or time stamps, never a key or password.
+// printLine writes to standard output; printError to standard error, for command-line failures.
+void printLine(std::string_view line);
+void printError(std::string_view line);
+
+} // namespace selvarin

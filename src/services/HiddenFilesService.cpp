@@ -1,0 +1,260 @@
+#include "HiddenFilesService.h"
+
+#include "WorkerCall.h"
+
+#include "engine/Console.h"
+#include "engine/Crypto.h"
+#include "engine/EngineError.h"
+#include "engine/SafeFile.h"
+#include "records/AppPaths.h"
+#include "records/PreferenceKeys.h"
+#include "records/PreferencesStore.h"
+#include "records/RecordPassphrases.h"
+#include "records/SealedRecord.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace selvarin::services {
+
+using engine::GeneralError;
+using records::Json;
+using records::SealedRecord;
+
+namespace {
+
+// Console lines name a path by the text after its last forward slash.
+std::string nameOf(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toStdString();
+}
+
+std::string textOf(const std::exception& error) {
+    if (const auto* engineError = dynamic_cast<const engine::EngineError*>(&error)) {
+        return engineError->text();
+    }
+    return GeneralError(error.what()).text();
+}
+
+// Runs step; on failure writes "{context}: {error}" to the console and passes the error on.
+template <typename Step> auto logged(const char* context, Step&& step) {
+    try {
+        return step();
+    } catch (const std::exception& error) {
+        printLine(std::string(context) + ": " + textOf(error));
+        throw;
+    }
+}
+
+HiddenFilesMap toMap(const Json& record) {
+    HiddenFilesMap registry;
+    for (const auto& [stored, original] : record.items()) {
+        registry.emplace_back(QString::fromStdString(stored),
+                              QString::fromStdString(original.get<std::string>()));
+    }
+    return registry;
+}
+
+bool isFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+void ensureStorageFolder() {
+    const QString folder = records::AppPaths::storageFolder();
+    if (QFileInfo(folder).isDir()) {
+        return;
+    }
+    if (!QDir().mkpath(folder)) {
+        throw engine::FileSystemError("Cannot create the storage folder", folder.toStdString());
+    }
+    // Only the owner may look inside.
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
+HiddenFilesService& HiddenFilesService::instance() {
+    static HiddenFilesService service;
+    return service;
+}
+
+HiddenFilesService::HiddenFilesService() {
+    m_worker.setMaxThreadCount(1);
+}
+
+QString HiddenFilesService::storedNameFor(const QString& originalPath, qint64 msSinceEpoch) {
+    const QByteArray utf8 = originalPath.toUtf8();
+    const auto digest =
+        engine::crypto::sha256({reinterpret_cast<const std::uint8_t*>(utf8.constData()),
+                                static_cast<std::size_t>(utf8.size())});
+    const QByteArray hex =
+        QByteArray(reinterpret_cast<const char*>(digest.data()), digest.size()).toHex();
+    return QString::fromLatin1(hex) + QLatin1Char('_') + QString::number(msSinceEpoch) +
+           QStringLiteral(".hidden");
+}
+
+QCoro::Task<void> HiddenFilesService::hideFile(QString originalPath, ProgressCallback onProgress) {
+    QCoro::Task<void> run = runOnWorker<void>(
+        &m_worker,
+        [this, originalPath](const ProgressReport& report) { hideFileNow(originalPath, report); },
+        std::move(onProgress));
+    co_await std::move(run);
+}
+
+QCoro::Task<void> HiddenFilesService::showFile(QString storedPath, ProgressCallback onProgress) {
+    QCoro::Task<void> run = runOnWorker<void>(
+        &m_worker,
+        [this, storedPath](const ProgressReport& report) { showFileNow(storedPath, report); },
+        std::move(onProgress));
+    co_await std::move(run);
+}
+
+QCoro::Task<HiddenFilesMap> HiddenFilesService::getHiddenFiles() {
+    QCoro::Task<HiddenFilesMap> run = runOnWorker<HiddenFilesMap>(
+        &m_worker, [](const ProgressReport&) { return readHiddenFiles(); });
+    co_return co_await std::move(run);
+}
+
+QCoro::Task<bool> HiddenFilesService::isFileHidden(QString originalPath) {
+    QCoro::Task<bool> run = runOnWorker<bool>(&m_worker, [originalPath](const ProgressReport&) {
+        try {
+            const HiddenFilesMap registry = readHiddenFiles();
+            return std::any_of(registry.begin(), registry.end(),
+                               [&](const auto& entry) { return entry.second == originalPath; });
+        } catch (const std::exception& error) {
+            printLine("Error checking if file is hidden: " + textOf(error));
+            return false;
+        }
+    });
+    co_return co_await std::move(run);
+}
+
+QCoro::Task<void> HiddenFilesService::removeFromHiddenFiles(QString storedPath) {
+    QCoro::Task<void> run = runOnWorker<void>(
+        &m_worker, [storedPath](const ProgressReport&) { removeEntry(storedPath); });
+    co_await std::move(run);
+}
+
+void HiddenFilesService::hideFileNow(const QString& originalPath,
+                                     const std::function<void(double)>& report) {
+    logged("Error hiding file", [&] {
+        if (!isFile(originalPath)) {
+            throw GeneralError("File does not exist");
+        }
+        report(0.1);
+        ensureStorageFolder();
+        report(0.3);
+        const QString storedPath = records::AppPaths::storageFolder() + QLatin1Char('/') +
+                                   storedNameFor(originalPath, QDateTime::currentMSecsSinceEpoch());
+        report(0.5);
+        engine::moveFile(originalPath.toStdString(), storedPath.toStdString());
+        report(0.9);
+        try {
+            addToHiddenFiles(storedPath, originalPath);
+        } catch (...) {
+            // A stored file without a registry entry would be lost to the user: put it back.
+            engine::moveFile(storedPath.toStdString(), originalPath.toStdString());
+            throw;
+        }
+        report(1.0);
+        printLine("File hidden successfully: " + nameOf(originalPath));
+    });
+}
+
+void HiddenFilesService::showFileNow(const QString& storedPath,
+                                     const std::function<void(double)>& report) {
+    logged("Error showing file", [&] {
+        printLine("HiddenFilesService.showFile called for: " + storedPath.toStdString());
+        report(0.1);
+        if (!isFile(storedPath)) {
+            printLine("Secure file does not exist at path: " + storedPath.toStdString());
+            throw GeneralError("Secure file does not exist");
+        }
+        report(0.3);
+        const HiddenFilesMap registry = readHiddenFiles();
+        const auto entry = std::find_if(registry.begin(), registry.end(),
+                                        [&](const auto& e) { return e.first == storedPath; });
+        if (entry == registry.end()) {
+            throw GeneralError("Original file path not found in mapping");
+        }
+        const QString originalPath = entry->second;
+        report(0.5);
+        const QString folder = QFileInfo(originalPath).absolutePath();
+        if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+            throw engine::FileSystemError("Cannot create folder", folder.toStdString());
+        }
+        report(0.7);
+        // Restoring must never destroy a file that took the original's place meanwhile.
+        if (QFileInfo::exists(originalPath) || QFileInfo(originalPath).isSymLink()) {
+            throw GeneralError("A file already exists at the original location");
+        }
+        engine::moveFile(storedPath.toStdString(), originalPath.toStdString());
+        report(0.9);
+        removeEntry(storedPath);
+        report(1.0);
+        printLine("File successfully restored to: " + originalPath.toStdString());
+    });
+}
+
+HiddenFilesMap HiddenFilesService::readHiddenFiles() {
+    try {
+        records::PreferencesStore& store = records::PreferencesStore::shared();
+        const std::optional<QString> text = store.getString(records::keys::hiddenFilesConfig);
+        if (!text) {
+            return {};
+        }
+        try {
+            const std::optional<Json> record = SealedRecord::openFromPreferences(
+                store, records::keys::hiddenFilesConfig, records::passphrases::hiddenFiles);
+            return record ? toMap(*record) : HiddenFilesMap{};
+        } catch (const std::exception&) {
+            // The earlier form kept the registry unsealed.
+            const std::optional<Json> plain = SealedRecord::parseUnsealedBase64(*text);
+            return plain ? toMap(*plain) : HiddenFilesMap{};
+        }
+    } catch (const std::exception& error) {
+        printLine("Error getting hidden files: " + textOf(error));
+        return {};
+    }
+}
+
+void HiddenFilesService::addToHiddenFiles(const QString& storedPath, const QString& originalPath) {
+    logged("Error adding to hidden files", [&] {
+        HiddenFilesMap registry = readHiddenFiles();
+        const auto entry = std::find_if(registry.begin(), registry.end(),
+                                        [&](const auto& e) { return e.first == storedPath; });
+        if (entry != registry.end()) {
+            entry->second = originalPath;
+        } else {
+            registry.emplace_back(storedPath, originalPath);
+        }
+        saveHiddenFiles(registry);
+    });
+}
+
+void HiddenFilesService::removeEntry(const QString& storedPath) {
+    logged("Error removing from hidden files", [&] {
+        HiddenFilesMap registry = readHiddenFiles();
+        std::erase_if(registry, [&](const auto& e) { return e.first == storedPath; });
+        saveHiddenFiles(registry);
+    });
+}
+
+void HiddenFilesService::saveHiddenFiles(const HiddenFilesMap& registry) {
+    logged("Error saving hidden files", [&] {
+        Json record = Json::object();
+        for (const auto& [stored, original] : registry) {
+            record[stored.toStdString()] = original.toStdString();
+        }
+        SealedRecord::sealIntoPreferences(records::PreferencesStore::shared(),
+                                          records::keys::hiddenFilesConfig, record,
+                                          records::passphrases::hiddenFiles);
+    });
+}
+
+} // namespace selvarin::services
