@@ -1,0 +1,195 @@
+#include "services/HiddenFilesService.h"
+
+#include "engine/EngineError.h"
+#include "records/AppPaths.h"
+#include "records/PreferenceKeys.h"
+#include "records/PreferencesStore.h"
+#include "records/RecordPassphrases.h"
+#include "records/SealedRecord.h"
+#include "support/TaskRunner.h"
+#include "support/TestFiles.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QByteArray>
+#include <QDir>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace selvarin::testing;
+using namespace selvarin::records;
+using selvarin::services::HiddenFilesMap;
+using selvarin::services::HiddenFilesService;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const selvarin::engine::EngineError& error) {
+        return error.text();
+    }
+    return "(no error)";
+}
+
+class HiddenFiles : public ::testing::Test {
+protected:
+    TempDir dir;
+    HiddenFilesService& service = HiddenFilesService::instance();
+
+    void SetUp() override {
+        PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
+        fs::remove_all(AppPaths::storageFolder().toStdString());
+    }
+
+    QString make(const std::string& relative, const std::string& content) {
+        const fs::path path = dir.path() / relative;
+        fs::create_directories(path.parent_path());
+        writeFile(path.string(), content);
+        return QString::fromStdString(path.string());
+    }
+
+    HiddenFilesMap registry() { return finish(service.getHiddenFiles()); }
+    void hide(const QString& path) { finish(service.hideFile(path)); }
+    void show(const QString& stored) { finish(service.showFile(stored)); }
+};
+
+} // namespace
+
+TEST_F(HiddenFiles, HidingMovesTheFileUnderADigestNameAndRestoringBringsItBack) {
+    EXPECT_TRUE(registry().empty());
+    const QString original = make("docs/report.pdf", "report content");
+    std::vector<double> progress;
+    finish(service.hideFile(original, [&](double p) { progress.push_back(p); }));
+    EXPECT_EQ(progress, (std::vector<double>{0.1, 0.3, 0.5, 0.9, 1.0}));
+
+    EXPECT_FALSE(fs::exists(original.toStdString()));
+    const HiddenFilesMap hidden = registry();
+    ASSERT_EQ(hidden.size(), 1u);
+    const auto& [stored, back] = hidden.front();
+    EXPECT_EQ(back, original);
+    EXPECT_TRUE(stored.startsWith(AppPaths::storageFolder() + "/"));
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{64}_[0-9]+\\.hidden$")
+                    .match(stored.mid(stored.lastIndexOf('/') + 1))
+                    .hasMatch())
+        << stored.toStdString();
+    EXPECT_EQ(readFile(stored.toStdString()),
+              (Bytes{'r', 'e', 'p', 'o', 'r', 't', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'}));
+    EXPECT_EQ(fs::status(AppPaths::storageFolder().toStdString()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
+    EXPECT_TRUE(finish(service.isFileHidden(original)));
+    EXPECT_FALSE(finish(service.isFileHidden(stored)));
+
+    show(stored);
+    EXPECT_EQ(readFile(original.toStdString()).size(), 14u);
+    EXPECT_FALSE(fs::exists(stored.toStdString()));
+    EXPECT_TRUE(registry().empty());
+}
+
+TEST_F(HiddenFiles, NamesDifferForDifferentPathsInTheSameMillisecond) {
+    EXPECT_NE(HiddenFilesService::storedNameFor("/a/one", 1000),
+              HiddenFilesService::storedNameFor("/a/two", 1000));
+    // sha256("/a/one"), as `printf /a/one | sha256sum` gives it.
+    EXPECT_EQ(HiddenFilesService::storedNameFor("/a/one", 1000),
+              "5ad050fd26aa22a5458d4aa09c8cac32aa6435abf7b585da813bf148cb098e43_1000.hidden");
+    const QString a = make("a.txt", "a");
+    const QString b = make("b.txt", "b");
+    hide(a);
+    hide(b);
+    const HiddenFilesMap hidden = registry();
+    ASSERT_EQ(hidden.size(), 2u);
+    EXPECT_EQ(hidden[0].second, a) << "the registry keeps insertion order";
+    EXPECT_EQ(hidden[1].second, b);
+    EXPECT_NE(hidden[0].first, hidden[1].first);
+}
+
+TEST_F(HiddenFiles, RestoreRecreatesADeletedFolderChain) {
+    const QString original = make("deep/er/still/file.txt", "x");
+    hide(original);
+    fs::remove_all(dir.path() / "deep");
+    show(registry().front().first);
+    EXPECT_TRUE(fs::exists(original.toStdString()));
+}
+
+TEST_F(HiddenFiles, RestoreNeverReplacesAFileAtTheOriginalPlace) {
+    const QString original = make("file.txt", "hidden version");
+    hide(original);
+    make("file.txt", "newer file");
+    const QString stored = registry().front().first;
+    EXPECT_EQ(failureOf([&] { show(stored); }),
+              "Exception: A file already exists at the original location");
+    EXPECT_EQ(readFile(original.toStdString()),
+              (Bytes{'n', 'e', 'w', 'e', 'r', ' ', 'f', 'i', 'l', 'e'}));
+    EXPECT_TRUE(fs::exists(stored.toStdString()));
+    EXPECT_EQ(registry().size(), 1u);
+}
+
+TEST_F(HiddenFiles, FailuresWithTheirMessages) {
+    EXPECT_EQ(failureOf([&] { hide(QString::fromStdString(dir.file("missing"))); }),
+              "Exception: File does not exist");
+    const QString original = make("f.txt", "f");
+    hide(original);
+    const QString stored = registry().front().first;
+    const QString strayStored = AppPaths::storageFolder() + "/stray.hidden";
+    writeFile(strayStored.toStdString(), std::string("stray"));
+    EXPECT_EQ(failureOf([&] { show(strayStored); }),
+              "Exception: Original file path not found in mapping");
+    fs::remove(stored.toStdString());
+    EXPECT_EQ(failureOf([&] { show(stored); }), "Exception: Secure file does not exist");
+    EXPECT_EQ(registry().size(), 1u) << "the entry stays";
+    finish(service.removeFromHiddenFiles(stored));
+    EXPECT_TRUE(registry().empty());
+}
+
+TEST_F(HiddenFiles, UnsealedRegistryIsReadAndSealedOnTheNextWrite) {
+    const QString json = R"({"/storage/x.hidden":"/home/u/x.txt"})";
+    PreferencesStore::shared().setString(keys::hiddenFilesConfig,
+                                         QString::fromLatin1(json.toUtf8().toBase64()));
+    const HiddenFilesMap hidden = registry();
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(hidden.front().second, "/home/u/x.txt");
+
+    hide(make("y.txt", "y"));
+    const auto sealed = SealedRecord::openFromPreferences(
+        PreferencesStore::shared(), keys::hiddenFilesConfig, passphrases::hiddenFiles);
+    ASSERT_TRUE(sealed.has_value());
+    EXPECT_EQ(sealed->size(), 2u);
+
+    PreferencesStore::shared().setString(keys::hiddenFilesConfig, "neither form");
+    EXPECT_TRUE(registry().empty());
+}
+
+TEST_F(HiddenFiles, AFailedRegistryWriteMovesTheFileBack) {
+    const QString original = make("keep.txt", "keep me");
+    writeFile(dir.file("blocker"), std::string("a file where a folder should be"));
+    PreferencesStore::useSharedFile(QString::fromStdString(dir.file("blocker/prefs.ini")));
+    EXPECT_NE(failureOf([&] { hide(original); }).find("Cannot write preferences"),
+              std::string::npos);
+    EXPECT_EQ(readFile(original.toStdString()).size(), 7u);
+    EXPECT_TRUE(QDir(AppPaths::storageFolder()).isEmpty());
+}
+
+TEST_F(HiddenFiles, MovesAcrossFileSystems) {
+    TmpfsMount volume(dir.path() / "volume", "size=8m");
+    if (!volume.mounted()) {
+        GTEST_SKIP() << volume.reason();
+    }
+    const Bytes content = randomData(3'000'000);
+    const std::string onVolume = (dir.path() / "volume" / "sub" / "data.bin").string();
+    fs::create_directories(dir.path() / "volume" / "sub");
+    writeFile(onVolume, content);
+    hide(QString::fromStdString(onVolume));
+    EXPECT_FALSE(fs::exists(onVolume));
+    const QString stored = registry().front().first;
+    EXPECT_EQ(readFile(stored.toStdString()), content);
+
+    fs::remove_all(dir.path() / "volume" / "sub");
+    show(stored);
+    EXPECT_EQ(readFile(onVolume), content);
+    EXPECT_FALSE(fs::exists(stored.toStdString()));
+    EXPECT_EQ(listFolder(dir.path() / "volume" / "sub"), std::vector<std::string>{"data.bin"});
+}
