@@ -8,10 +8,9 @@ namespace selvarin::cli {
 namespace {
 
 const std::map<std::string, Command> commandNames = {
-    {"encrypt", Command::Encrypt},
-    {"decrypt", Command::Decrypt},
-    {"verify", Command::Verify},
-    {"info", Command::Info},
+    {"encrypt", Command::Encrypt}, {"decrypt", Command::Decrypt}, {"verify", Command::Verify},
+    {"info", Command::Info},       {"hide", Command::Hide},       {"restore", Command::Restore},
+    {"hidden", Command::Hidden},
 };
 
 int parseJobs(const std::string& text) {
@@ -80,6 +79,12 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments) {
     if (invocation.help) {
         return invocation;
     }
+    if (invocation.command == Command::Hidden) {
+        if (!invocation.files.empty()) {
+            throw UsageError{"hidden takes no file"};
+        }
+        return invocation;
+    }
     const bool single =
         invocation.command == Command::Verify || invocation.command == Command::Info;
     if (invocation.files.empty()) {
@@ -102,6 +107,9 @@ std::string usageText() {
            "  verify  [--password-file PATH] FILE                exit 0 when the password is "
            "right\n"
            "  info FILE                                          show the header of a container\n"
+           "  hide FILE...                                       move files into private storage\n"
+           "  restore PATH...                                    move hidden files back\n"
+           "  hidden                                             list the hidden files\n"
            "\n"
            "The password comes from --password-file, else from the environment variable\n"
            "SELVARIN_PASSWORD, else it is asked on the terminal. Nothing is ever deleted.\n"
@@ -134,6 +142,18 @@ std::string usageText(Command command) {
     case Command::Info:
         return "Usage: selvarin-cli info FILE\n"
                "Shows the header fields of the container FILE; no password is needed.\n";
+    case Command::Hide:
+        return "Usage: selvarin-cli hide FILE...\n"
+               "Moves each FILE into the private storage folder, as the application does.\n";
+    case Command::Restore:
+        return "Usage: selvarin-cli restore PATH...\n"
+               "Moves hidden files back to where they came from. PATH is a stored path, or the\n"
+               "original path of a hidden file (its newest entry). A file that took the "
+               "original's\n"
+               "place is never replaced.\n";
+    case Command::Hidden:
+        return "Usage: selvarin-cli hidden\n"
+               "Lists the hidden files: original path, a tab, stored path, oldest first.\n";
     }
     return usageText();
 }

@@ -1,8 +1,8 @@
 #include "Commands.h"
 
-#include "engine/Console.h"
 #include "PasswordSource.h"
 #include "ProgressBar.h"
+#include "engine/Console.h"
 
 #include "engine/AdvancedEncryptionService.h"
 #include "engine/ContainerFormat.h"

@@ -1,11 +1,14 @@
 #include "CommandLine.h"
 #include "Commands.h"
-#include "engine/Console.h"
+#include "HideCommands.h"
 #include "PasswordSource.h"
+
+#include "engine/Console.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,21 +18,41 @@ using selvarin::printLine;
 
 namespace {
 
-QCoro::Task<void> runThenQuit(Invocation invocation, std::string password) {
-    QCoro::Task<int> jobs = runFileJobs(std::move(invocation), std::move(password));
-    const int status = co_await std::move(jobs);
-    // Queued, so that a batch that ended before the loop started still ends the loop.
+QCoro::Task<void> runThenQuit(std::function<QCoro::Task<int>()> command) {
+    QCoro::Task<int> running = command();
+    const int status = co_await std::move(running);
+    // Queued, so that a command that ended before the loop started still ends the loop.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [status] { QCoreApplication::exit(status); },
         Qt::QueuedConnection);
 }
 
-int runWithEventLoop(int argc, char** argv, const Invocation& invocation) {
-    std::string password = obtainPassword(
-        PasswordRequest{invocation.passwordFile, invocation.command == Command::Encrypt});
+int runWithEventLoop(int argc, char** argv, std::function<QCoro::Task<int>()> command) {
     QCoreApplication app(argc, argv);
-    QCoro::Task<void> run = runThenQuit(invocation, std::move(password));
+    QCoro::Task<void> run = runThenQuit(std::move(command));
     return QCoreApplication::exec();
+}
+
+int run(int argc, char** argv, const Invocation& invocation) {
+    switch (invocation.command) {
+    case Command::Encrypt:
+    case Command::Decrypt: {
+        std::string password = obtainPassword(
+            PasswordRequest{invocation.passwordFile, invocation.command == Command::Encrypt});
+        return runWithEventLoop(argc, argv, [&] { return runFileJobs(invocation, password); });
+    }
+    case Command::Verify:
+        return runVerify(invocation);
+    case Command::Info:
+        return runInfo(invocation);
+    case Command::Hide:
+        return runWithEventLoop(argc, argv, [&] { return runHide(invocation); });
+    case Command::Restore:
+        return runWithEventLoop(argc, argv, [&] { return runRestore(invocation); });
+    case Command::Hidden:
+        return runWithEventLoop(argc, argv, [] { return runHidden(); });
+    }
+    return 2;
 }
 
 } // namespace
@@ -49,18 +72,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
-        switch (invocation.command) {
-        case Command::Encrypt:
-        case Command::Decrypt:
-            return runWithEventLoop(argc, argv, invocation);
-        case Command::Verify:
-            return runVerify(invocation);
-        case Command::Info:
-            return runInfo(invocation);
-        }
+        return run(argc, argv, invocation);
     } catch (const PasswordUnavailable& error) {
         printError("selvarin-cli: " + error.message);
         return 2;
     }
-    return 2;
 }

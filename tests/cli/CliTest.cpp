@@ -162,8 +162,41 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
     EXPECT_FALSE(fs::exists(dir.file("a.encrypted")));
 }
 
+TEST_F(Cli, HidesListsAndRestoresWithTheApplicationsStore) {
+    const fs::path home = dir.path() / "home";
+    fs::create_directories(home / "Documents");
+    const std::string environment = "HOME=" + shellQuote(home.string()) +
+                                    " XDG_CONFIG_HOME=" + shellQuote((home / "config").string());
+    writeFile(dir.file("one.txt"), std::string("one"));
+    writeFile(dir.file("two.txt"), std::string("two"));
+
+    const auto hidden =
+        cli("hide " + q("one.txt") + " " + q("two.txt") + " " + q("absent"), environment);
+    EXPECT_EQ(hidden.status, 1) << hidden.output;
+    EXPECT_TRUE(contains(hidden.output, dir.file("absent") + ": Exception: File does not exist"));
+    EXPECT_FALSE(fs::exists(dir.file("one.txt")));
+    EXPECT_TRUE(fs::exists(home / "config" / "Selvarin" / "Selvarin.conf"));
+
+    const auto listed = cli("hidden", environment);
+    ASSERT_EQ(listed.status, 0);
+    const std::string storage = (home / "Documents" / "secure_storage").string();
+    const auto firstLine = listed.output.substr(0, listed.output.find('\n'));
+    EXPECT_TRUE(firstLine.starts_with(dir.file("one.txt") + "\t" + storage + "/")) << firstLine;
+    const std::string storedTwo = listed.output.substr(
+        listed.output.rfind('\t') + 1, listed.output.size() - listed.output.rfind('\t') - 2);
+
+    EXPECT_EQ(cli("restore " + q("one.txt") + " " + shellQuote(storedTwo), environment).status, 0);
+    EXPECT_TRUE(fs::exists(dir.file("one.txt")));
+    EXPECT_TRUE(fs::exists(dir.file("two.txt")));
+    EXPECT_EQ(cli("hidden", environment).output, "");
+    const auto unknown = cli("restore " + q("one.txt"), environment);
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_TRUE(contains(unknown.output, "Not a hidden file"));
+}
+
 TEST_F(Cli, HelpForEveryCommand) {
-    for (const std::string command : {"encrypt", "decrypt", "verify", "info"}) {
+    for (const std::string command :
+         {"encrypt", "decrypt", "verify", "info", "hide", "restore", "hidden"}) {
         const auto result = cli(command + " --help");
         EXPECT_EQ(result.status, 0) << command;
         EXPECT_TRUE(contains(result.output, "Usage: selvarin-cli " + command)) << result.output;

@@ -1,0 +1,89 @@
+#include "HideCommands.h"
+
+#include "engine/Console.h"
+#include "engine/EngineError.h"
+#include "services/HiddenFilesService.h"
+
+#include <QFileInfo>
+
+namespace selvarin::cli {
+
+using services::HiddenFilesService;
+
+namespace {
+
+// The registry holds absolute paths; a relative argument means the file in the current folder.
+QString absolute(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+}
+
+std::string textOf(const std::exception& error) {
+    if (const auto* engineError = dynamic_cast<const engine::EngineError*>(&error)) {
+        return engineError->text();
+    }
+    return engine::GeneralError(error.what()).text();
+}
+
+// A stored path as it is, or the newest entry whose original is path.
+std::optional<QString> storedPathFor(const services::HiddenFilesMap& registry,
+                                     const QString& path) {
+    for (const auto& [stored, original] : registry) {
+        if (stored == path) {
+            return stored;
+        }
+    }
+    for (auto entry = registry.rbegin(); entry != registry.rend(); ++entry) {
+        if (entry->second == path) {
+            return entry->first;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<int> runHide(Invocation invocation) {
+    bool failed = false;
+    for (const std::string& file : invocation.files) {
+        try {
+            QCoro::Task<void> hide = HiddenFilesService::instance().hideFile(absolute(file));
+            co_await std::move(hide);
+        } catch (const std::exception& error) {
+            failed = true;
+            printError(file + ": " + textOf(error));
+        }
+    }
+    co_return failed ? 1 : 0;
+}
+
+QCoro::Task<int> runRestore(Invocation invocation) {
+    bool failed = false;
+    for (const std::string& path : invocation.files) {
+        try {
+            QCoro::Task<services::HiddenFilesMap> read =
+                HiddenFilesService::instance().getHiddenFiles();
+            const services::HiddenFilesMap registry = co_await std::move(read);
+            const std::optional<QString> stored = storedPathFor(registry, absolute(path));
+            if (!stored) {
+                throw engine::GeneralError("Not a hidden file");
+            }
+            QCoro::Task<void> show = HiddenFilesService::instance().showFile(*stored);
+            co_await std::move(show);
+        } catch (const std::exception& error) {
+            failed = true;
+            printError(path + ": " + textOf(error));
+        }
+    }
+    co_return failed ? 1 : 0;
+}
+
+QCoro::Task<int> runHidden() {
+    QCoro::Task<services::HiddenFilesMap> read = HiddenFilesService::instance().getHiddenFiles();
+    const services::HiddenFilesMap registry = co_await std::move(read);
+    for (const auto& [stored, original] : registry) {
+        printLine(original.toStdString() + "\t" + stored.toStdString());
+    }
+    co_return 0;
+}
+
+} // namespace selvarin::cli
