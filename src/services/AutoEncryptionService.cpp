@@ -1,0 +1,594 @@
+#include "AutoEncryptionService.h"
+
+#include "WorkerCall.h"
+
+#include "engine/AdvancedEncryptionService.h"
+#include "engine/Console.h"
+#include "engine/EngineError.h"
+#include "platform/FileActivity.h"
+#include "platform/FolderWatcher.h"
+#include "records/PreferenceKeys.h"
+#include "records/PreferencesStore.h"
+#include "records/RecordPassphrases.h"
+#include "records/SealedRecord.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QCoroTimer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace selvarin::services {
+
+using engine::AdvancedEncryptionService;
+using engine::GeneralError;
+using records::Json;
+using records::PreferencesStore;
+using records::SealedRecord;
+
+namespace {
+
+constexpr qint64 longestRetryDelayMs = 60'000;
+constexpr int sweepIntervalMs = 100;
+
+std::string nameOf(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toStdString();
+}
+
+std::string textOf(const std::exception& error) {
+    if (const auto* engineError = dynamic_cast<const engine::EngineError*>(&error)) {
+        return engineError->text();
+    }
+    return GeneralError(error.what()).text();
+}
+
+std::string listText(const QStringList& items) {
+    return "[" + items.join(QStringLiteral(", ")).toStdString() + "]";
+}
+
+std::string boolText(bool value) {
+    return value ? "true" : "false";
+}
+
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Size and modification time, read afresh; size -1 when the path holds no file.
+std::pair<qint64, qint64> snapshotOf(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) {
+        return {-1, -1};
+    }
+    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
+bool isFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+// Every file under folder, following links to folders but never around a loop.
+void listFiles(const QString& folder, QSet<QString>& visited, QStringList& files) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || visited.contains(canonical)) {
+        return;
+    }
+    visited.insert(canonical);
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir()) {
+            listFiles(entry.filePath(), visited, files);
+        } else if (entry.isFile()) {
+            files.push_back(entry.filePath());
+        }
+    }
+}
+
+struct EncryptionOutcome {
+    QString containerPath;
+    bool originalDeleted = false;
+};
+
+} // namespace
+
+AutoEncryptionService& AutoEncryptionService::instance() {
+    static AutoEncryptionService* service = new AutoEncryptionService;
+    return *service;
+}
+
+AutoEncryptionService::AutoEncryptionService() {
+    m_encryptions.setMaxThreadCount(std::max(QThread::idealThreadCount(), 1));
+    m_records.setMaxThreadCount(1);
+    m_sweep.setInterval(sweepIntervalMs);
+    connect(&m_sweep, &QTimer::timeout, this, &AutoEncryptionService::sweep);
+}
+
+AutoEncryptionService::~AutoEncryptionService() = default;
+
+bool AutoEncryptionService::isIdle() const noexcept {
+    return m_pending.isEmpty() && m_filesInProgress.isEmpty();
+}
+
+void AutoEncryptionService::resetPersistedFields() {
+    m_folders.clear();
+    m_folderKeys.clear();
+    m_isRunning = false;
+    m_deleteOriginal = false;
+    m_encryptExistingFiles = false;
+}
+
+QCoro::Task<void> AutoEncryptionService::loadConfig() {
+    const std::optional<QString> stored =
+        PreferencesStore::shared().getString(records::keys::autoEncryptionConfig);
+    if (!stored || stored->isEmpty()) {
+        printLine("No auto-encryption configuration found in the preferences store");
+        co_return;
+    }
+    printLine("Loading auto-encryption configuration from the preferences store");
+    try {
+        QCoro::Task<std::optional<Json>> open =
+            runOnWorker<std::optional<Json>>(&m_records, [](const ProgressReport&) {
+                return SealedRecord::openFromPreferences(PreferencesStore::shared(),
+                                                         records::keys::autoEncryptionConfig,
+                                                         records::passphrases::autoEncryption);
+            });
+        const std::optional<Json> record = co_await std::move(open);
+        if (!record || !record->is_object()) {
+            throw GeneralError("Configuration record is not an object");
+        }
+        const Json storedFolders = record->value("folders", Json::array());
+        const Json storedKeys = record->value("folderKeys", Json::object());
+        QStringList folders;
+        for (const auto& folder : storedFolders) {
+            folders.push_back(QString::fromStdString(folder.get<std::string>()));
+        }
+        std::vector<std::pair<QString, QString>> keys;
+        for (const auto& [folder, key] : storedKeys.items()) {
+            keys.emplace_back(QString::fromStdString(folder),
+                              QString::fromStdString(key.get<std::string>()));
+        }
+        m_folders = folders;
+        m_folderKeys = keys;
+        m_isRunning = record->value("isRunning", false);
+        m_deleteOriginal = record->value("deleteOriginal", false);
+        m_encryptExistingFiles = record->value("encryptExistingFiles", false);
+        printLine("Loaded auto-encryption config: " + std::to_string(m_folders.size()) +
+                  " folders, running: " + boolText(m_isRunning));
+        printLine("Loaded folders: " + listText(m_folders));
+        if (m_isRunning && !m_folders.isEmpty()) {
+            QCoro::Task<bool> start = startWatching();
+            co_await std::move(start);
+            printLine("Auto-encryption watching started for " + std::to_string(m_folders.size()) +
+                      " folders");
+        }
+    } catch (const std::exception& error) {
+        printLine("Error loading auto encryption config: " + textOf(error));
+        resetPersistedFields();
+    }
+}
+
+QCoro::Task<void> AutoEncryptionService::saveConfig() {
+    printLine("Saving auto-encryption config...");
+    printLine("Folders to save: " + listText(m_folders));
+    printLine("Running status: " + boolText(m_isRunning));
+    Json record = Json::object();
+    record["folders"] = Json::array();
+    for (const QString& folder : m_folders) {
+        record["folders"].push_back(folder.toStdString());
+    }
+    record["folderKeys"] = Json::object();
+    for (const auto& [folder, key] : m_folderKeys) {
+        record["folderKeys"][folder.toStdString()] = key.toStdString();
+    }
+    record["isRunning"] = m_isRunning;
+    record["deleteOriginal"] = m_deleteOriginal;
+    record["encryptExistingFiles"] = m_encryptExistingFiles;
+    try {
+        QCoro::Task<void> seal = runOnWorker<void>(&m_records, [record](const ProgressReport&) {
+            SealedRecord::sealIntoPreferences(PreferencesStore::shared(),
+                                              records::keys::autoEncryptionConfig, record,
+                                              records::passphrases::autoEncryption);
+        });
+        co_await std::move(seal);
+        printLine("Auto-encryption config saved successfully");
+    } catch (const std::exception& error) {
+        printLine("Error saving auto encryption config: " + textOf(error));
+    }
+}
+
+bool AutoEncryptionService::watchFolder(const QString& folder) {
+    auto watcher = std::make_unique<platform::FolderWatcher>(folder);
+    connect(watcher.get(), &platform::FolderWatcher::fileCreated, this,
+            &AutoEncryptionService::onFileEvent);
+    connect(watcher.get(), &platform::FolderWatcher::fileChanged, this,
+            &AutoEncryptionService::onFileChanged);
+    connect(watcher.get(), &platform::FolderWatcher::watchError, this, [](const QString& message) {
+        printLine("Folder watch error: " + message.toStdString());
+    });
+    if (!watcher->start()) {
+        return false;
+    }
+    m_watchSubscriptions[folder] = std::move(watcher);
+    return true;
+}
+
+QCoro::Task<bool> AutoEncryptionService::startWatching() {
+    if (m_folders.isEmpty() || m_folderKeys.empty()) {
+        co_return false;
+    }
+    try {
+        m_watchSubscriptions.clear();
+        m_stopping->store(false);
+        const QStringList folders = m_folders;
+        for (const QString& folder : folders) {
+            if (!QFileInfo(folder).isDir() || !watchFolder(folder)) {
+                printLine("Directory does not exist: " + folder.toStdString());
+            }
+        }
+        m_isRunning = true;
+        QCoro::Task<void> save = saveConfig();
+        co_await std::move(save);
+        QCoro::Task<void> log = logActivity(
+            QStringLiteral("Auto encryption started for %1 folder(s)").arg(folders.size()));
+        co_await std::move(log);
+        if (m_encryptExistingFiles) {
+            QCoro::Task<void> scan = encryptExistingFilesInFolders();
+            co_await std::move(scan);
+        }
+        co_return true;
+    } catch (const std::exception& error) {
+        printLine("Error starting auto encryption: " + textOf(error));
+        co_return false;
+    }
+}
+
+QCoro::Task<void> AutoEncryptionService::stopWatching() {
+    try {
+        m_watchSubscriptions.clear();
+        m_isRunning = false;
+        QCoro::Task<void> save = saveConfig();
+        co_await std::move(save);
+        QCoro::Task<void> log = logActivity(QStringLiteral("Auto encryption stopped"));
+        co_await std::move(log);
+    } catch (const std::exception& error) {
+        printLine("Error stopping auto encryption: " + textOf(error));
+    }
+}
+
+QCoro::Task<void> AutoEncryptionService::addFolder(QString folder, QString key) {
+    if (m_folders.contains(folder)) {
+        co_return;
+    }
+    m_folders.push_back(folder);
+    std::erase_if(m_folderKeys, [&](const auto& entry) { return entry.first == folder; });
+    m_folderKeys.emplace_back(folder, key);
+    QCoro::Task<void> save = saveConfig();
+    co_await std::move(save);
+    if (m_isRunning && QFileInfo(folder).isDir()) {
+        watchFolder(folder);
+    }
+}
+
+QCoro::Task<void> AutoEncryptionService::removeFolder(QString folder) {
+    m_folders.removeAll(folder);
+    std::erase_if(m_folderKeys, [&](const auto& entry) { return entry.first == folder; });
+    QCoro::Task<void> save = saveConfig();
+    co_await std::move(save);
+    m_watchSubscriptions.erase(folder);
+}
+
+QCoro::Task<void> AutoEncryptionService::setDeleteOriginal(bool value) {
+    m_deleteOriginal = value;
+    QCoro::Task<void> save = saveConfig();
+    co_await std::move(save);
+    QCoro::Task<void> log =
+        logActivity(value ? QStringLiteral("Original files will be deleted after encryption")
+                          : QStringLiteral("Original files will be preserved"));
+    co_await std::move(log);
+}
+
+QCoro::Task<void> AutoEncryptionService::setEncryptExistingFiles(bool value) {
+    m_encryptExistingFiles = value;
+    QCoro::Task<void> save = saveConfig();
+    co_await std::move(save);
+    QCoro::Task<void> log =
+        logActivity(value ? QStringLiteral("Existing files will be encrypted when starting")
+                          : QStringLiteral("Only new files will be encrypted"));
+    co_await std::move(log);
+}
+
+QCoro::Task<void> AutoEncryptionService::encryptExistingFilesManually() {
+    QCoro::Task<void> scan = encryptExistingFilesInFolders();
+    co_await std::move(scan);
+}
+
+void AutoEncryptionService::onFileEvent(const QString& path) {
+    if (path.isEmpty()) {
+        return;
+    }
+    schedule(path, settleDelayMs, 0);
+}
+
+void AutoEncryptionService::onFileChanged(const QString& path) {
+    // A file written again, or one that became readable: look at it once more, after the
+    // same settle delay.
+    if (!m_filesInProgress.contains(path)) {
+        schedule(path, settleDelayMs, m_pending.value(path).failures);
+    }
+}
+
+void AutoEncryptionService::schedule(const QString& path, qint64 delayMs, int failures) {
+    Pending& pending = m_pending[path];
+    const auto [size, modified] = snapshotOf(path);
+    pending.due = std::max(pending.due, nowMs() + delayMs);
+    pending.size = size;
+    pending.modified = modified;
+    pending.failures = failures;
+    if (!m_sweep.isActive()) {
+        m_sweep.start();
+    }
+}
+
+void AutoEncryptionService::sweep() {
+    const qint64 now = nowMs();
+    std::vector<std::pair<QString, int>> ready;
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        Pending& pending = it.value();
+        if (pending.due > now) {
+            ++it;
+            continue;
+        }
+        const QString& path = it.key();
+        const auto [size, modified] = snapshotOf(path);
+        if (size < 0) {
+            it = m_pending.erase(it); // gone (or a folder): nothing to do
+            continue;
+        }
+        // A file still growing, or still open for writing, is not finished yet.
+        if (size != pending.size || modified != pending.modified ||
+            platform::isOpenForWriting(path)) {
+            pending.size = size;
+            pending.modified = modified;
+            pending.due = now + settleDelayMs;
+            ++it;
+            continue;
+        }
+        if (!isAlreadyEncrypted(path)) {
+            ready.emplace_back(path, pending.failures);
+        }
+        it = m_pending.erase(it);
+    }
+    for (const auto& [path, failures] : ready) {
+        // Runs until its first wait; the coroutine keeps itself alive until it ends.
+        encryptFile(path, failures);
+    }
+    if (m_pending.isEmpty()) {
+        m_sweep.stop();
+    }
+}
+
+bool AutoEncryptionService::isAlreadyEncrypted(const QString& path) const {
+    return path.endsWith(QStringLiteral(".encrypted")) || m_filesInProgress.contains(path);
+}
+
+std::optional<QString> AutoEncryptionService::keyFor(const QString& path) const {
+    for (const QString& folder : m_folders) {
+        // A folder holds a file only up to a separator: "/data" does not hold "/data2/x".
+        const QString prefix =
+            folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        if (!path.startsWith(prefix)) {
+            continue;
+        }
+        for (const auto& [keyFolder, key] : m_folderKeys) {
+            if (keyFolder == folder) {
+                return key;
+            }
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> AutoEncryptionService::encryptFile(QString path, int failures) {
+    if (!isFile(path) || m_filesInProgress.contains(path)) {
+        co_return;
+    }
+    const QString lower = path.toLower();
+    if (lower.endsWith(QStringLiteral(".encrypted"))) {
+        printLine("Skipping already encrypted file: " + nameOf(path));
+        co_return;
+    }
+    if (lower.endsWith(QStringLiteral(".encrypting")) ||
+        lower.endsWith(QStringLiteral(".decrypting"))) {
+        printLine("Skipping file currently being encrypted: " + nameOf(path));
+        co_return;
+    }
+    if (isFile(path + QStringLiteral(".encrypted"))) {
+        printLine("Skipping file with existing encrypted version: " + nameOf(path));
+        co_return;
+    }
+    if (AdvancedEncryptionService::isEncryptedFile(path.toStdString())) {
+        printLine("Skipping already encrypted file (advanced format): " + nameOf(path));
+        co_return;
+    }
+    const std::optional<QString> key = keyFor(path);
+    if (!key) {
+        printLine("No encryption key found for folder containing: " + path.toStdString());
+        co_return;
+    }
+    m_filesInProgress.insert(path);
+
+    const bool deleteOriginal = m_deleteOriginal;
+    const auto stopping = m_stopping;
+    std::string failure;
+    try {
+        QCoro::Task<EncryptionOutcome> work = runOnWorker<EncryptionOutcome>(
+            &m_encryptions, [path, key = *key, deleteOriginal, stopping](const ProgressReport&) {
+                const std::string file = path.toStdString();
+                const auto before = snapshotOf(path);
+                const std::string container = AdvancedEncryptionService::encryptFile(
+                    file,
+                    [&](double progress) {
+                        if (progress == 1.0) {
+                            printLine("Auto encryption completed for: " + nameOf(path));
+                        }
+                    },
+                    key.toStdString(), [stopping] { return stopping->load(); });
+                // A container of content that changed meanwhile is stale: drop our own fresh
+                // container and try again once the writer is done.
+                if (snapshotOf(path) != before || platform::isOpenForWriting(path)) {
+                    QFile::remove(QString::fromStdString(container));
+                    throw GeneralError("File changed while it was being encrypted");
+                }
+                EncryptionOutcome outcome{QString::fromStdString(container), false};
+                if (deleteOriginal) {
+                    if (!QFile::remove(path)) {
+                        throw engine::FileSystemError("Cannot delete the original", file);
+                    }
+                    outcome.originalDeleted = true;
+                }
+                return outcome;
+            });
+        const EncryptionOutcome outcome = co_await std::move(work);
+        if (outcome.originalDeleted) {
+            QCoro::Task<void> log = logActivity(QStringLiteral("Original file deleted: %1")
+                                                    .arg(QString::fromStdString(nameOf(path))));
+            co_await std::move(log);
+        }
+        QCoro::Task<void> log = logActivity(QStringLiteral("File encrypted: %1 (new format)")
+                                                .arg(QString::fromStdString(nameOf(path))));
+        co_await std::move(log);
+        printLine("Auto encrypted: " + nameOf(path) + " using AdvancedEncryptionService");
+        notifyEncryptedFileCreated(outcome.containerPath);
+    } catch (const std::exception& error) {
+        failure = textOf(error);
+    }
+    m_filesInProgress.remove(path);
+    if (failure.empty() || m_stopping->load()) {
+        co_return;
+    }
+    printLine("Error auto encrypting file " + path.toStdString() + ": " + failure);
+    QCoro::Task<void> log = logActivity(
+        QStringLiteral("Error encrypting file: %1 - %2")
+            .arg(QString::fromStdString(nameOf(path)), QString::fromStdString(failure)));
+    co_await std::move(log);
+    // Not dropped for the rest of the run: a file that could not be read yet gets another try,
+    // later each time.
+    if (isFile(path) && !m_stopping->load()) {
+        const qint64 delay = std::min<qint64>(settleDelayMs * (qint64{2} << std::min(failures, 10)),
+                                              longestRetryDelayMs);
+        schedule(path, delay, failures + 1);
+    }
+}
+
+QCoro::Task<void> AutoEncryptionService::encryptExistingFilesInFolders() {
+    QCoro::Task<void> begin =
+        logActivity(QStringLiteral("Starting to encrypt existing files in watched folders"));
+    co_await std::move(begin);
+    const QStringList folders = m_folders;
+    for (const QString& folder : folders) {
+        if (!QFileInfo(folder).isDir()) {
+            continue;
+        }
+        QStringList files;
+        std::string listingError;
+        try {
+            QCoro::Task<QStringList> list =
+                runOnWorker<QStringList>(&m_encryptions, [folder](const ProgressReport&) {
+                    QSet<QString> visited;
+                    QStringList found;
+                    listFiles(folder, visited, found);
+                    return found;
+                });
+            files = co_await std::move(list);
+        } catch (const std::exception& error) {
+            listingError = textOf(error);
+        }
+        if (!listingError.empty()) {
+            QCoro::Task<void> log =
+                logActivity(QStringLiteral("Error scanning folder %1: %2")
+                                .arg(folder, QString::fromStdString(listingError)));
+            co_await std::move(log);
+            continue;
+        }
+        for (const QString& file : files) {
+            if (file.endsWith(QStringLiteral(".encrypted")) || m_filesInProgress.contains(file)) {
+                continue;
+            }
+            QCoro::Task<void> encrypt = encryptFile(file, 0);
+            co_await std::move(encrypt);
+        }
+    }
+    QCoro::Task<void> end = logActivity(QStringLiteral("Finished encrypting existing files"));
+    co_await std::move(end);
+}
+
+void AutoEncryptionService::notifyEncryptedFileCreated(const QString& containerPath) {
+    printLine("New encrypted file created: " + containerPath.toStdString());
+    emit encryptedFileCreated(containerPath);
+}
+
+QCoro::Task<void> AutoEncryptionService::logActivity(QString message) {
+    const QString entry = QStringLiteral("[%1] %2").arg(
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")), message);
+    try {
+        QCoro::Task<void> write = runOnWorker<void>(&m_records, [entry](const ProgressReport&) {
+            PreferencesStore& store = PreferencesStore::shared();
+            QStringList log =
+                store.getStringList(records::keys::autoEncryptionLog).value_or(QStringList{});
+            log.push_back(entry);
+            if (log.size() > logCapacity) {
+                log = log.mid(log.size() - logCapacity);
+            }
+            store.setStringList(records::keys::autoEncryptionLog, log);
+        });
+        co_await std::move(write);
+    } catch (const std::exception& error) {
+        printLine("Error logging activity: " + textOf(error));
+    }
+}
+
+QCoro::Task<QStringList> AutoEncryptionService::getLogs() {
+    try {
+        QCoro::Task<QStringList> read =
+            runOnWorker<QStringList>(&m_records, [](const ProgressReport&) {
+                return PreferencesStore::shared()
+                    .getStringList(records::keys::autoEncryptionLog)
+                    .value_or(QStringList{});
+            });
+        co_return co_await std::move(read);
+    } catch (const std::exception& error) {
+        printLine("Error getting logs: " + textOf(error));
+        co_return QStringList{};
+    }
+}
+
+QCoro::Task<void> AutoEncryptionService::clearLogs() {
+    try {
+        QCoro::Task<void> clear = runOnWorker<void>(&m_records, [](const ProgressReport&) {
+            PreferencesStore::shared().remove(records::keys::autoEncryptionLog);
+        });
+        co_await std::move(clear);
+    } catch (const std::exception& error) {
+        printLine("Error clearing logs: " + textOf(error));
+    }
+}
+
+QCoro::Task<void> AutoEncryptionService::shutdown() {
+    m_watchSubscriptions.clear();
+    m_pending.clear();
+    m_sweep.stop();
+    m_stopping->store(true);
+    while (!m_filesInProgress.isEmpty()) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+    }
+    m_records.waitForDone();
+}
+
+} // namespace selvarin::services

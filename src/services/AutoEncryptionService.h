@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace selvarin::platform {
+class FolderWatcher;
+}
+
+namespace selvarin::services {
+
+// The one owner of folder watching: every file that appears under a watched folder (at any
+// depth) is encrypted beside itself under that folder's key, once its writer has finished.
+// The configuration is a sealed record in the preferences; the folder keys never reach the disk in
+// clear and never appear on the console. Encryptions run on a bounded pool and wait in its queue.
+// Use from one thread with a running event loop.
+class AutoEncryptionService final : public QObject {
+    Q_OBJECT
+public:
+    static AutoEncryptionService& instance();
+    ~AutoEncryptionService() override;
+
+    QCoro::Task<void> loadConfig();
+    QCoro::Task<void> saveConfig();
+    QCoro::Task<bool> startWatching();
+    QCoro::Task<void> stopWatching();
+    QCoro::Task<void> addFolder(QString folder, QString key);
+    QCoro::Task<void> removeFolder(QString folder);
+    QCoro::Task<void> setDeleteOriginal(bool value);
+    QCoro::Task<void> setEncryptExistingFiles(bool value);
+    QCoro::Task<void> encryptExistingFilesManually();
+    QCoro::Task<QStringList> getLogs();
+    QCoro::Task<void> clearLogs();
+
+    [[nodiscard]] bool isRunning() const noexcept { return m_isRunning; }
+    [[nodiscard]] const QStringList& folders() const noexcept { return m_folders; }
+    [[nodiscard]] bool deleteOriginal() const noexcept { return m_deleteOriginal; }
+    [[nodiscard]] bool encryptExistingFiles() const noexcept { return m_encryptExistingFiles; }
+    [[nodiscard]] int watchCount() const noexcept {
+        return static_cast<int>(m_watchSubscriptions.size());
+    }
+
+    // Nothing waits for its settle delay or is being encrypted.
+    [[nodiscard]] bool isIdle() const noexcept;
+    // Stops watching without changing the stored state, abandons waiting files and ends the
+    // encryptions in hand cleanly (their working files removed); for a process that exits.
+    QCoro::Task<void> shutdown();
+
+    static constexpr int settleDelayMs = 1000;
+    static constexpr int logCapacity = 100;
+
+signals:
+    void encryptedFileCreated(const QString& containerPath);
+
+private:
+    AutoEncryptionService();
+
+    struct Pending {
+        qint64 due = 0; // ms since the epoch
+        qint64 size = -1;
+        qint64 modified = -1;
+        int failures = 0;
+    };
+
+    bool watchFolder(const QString& folder);
+    void onFileEvent(const QString& path);
+    void onFileChanged(const QString& path);
+    void schedule(const QString& path, qint64 delayMs, int failures);
+    void sweep();
+    [[nodiscard]] bool isAlreadyEncrypted(const QString& path) const;
+    QCoro::Task<void> encryptFile(QString path, int failures);
+    QCoro::Task<void> encryptExistingFilesInFolders();
+    void notifyEncryptedFileCreated(const QString& containerPath);
+    QCoro::Task<void> logActivity(QString message);
+    [[nodiscard]] std::optional<QString> keyFor(const QString& path) const;
+    void resetPersistedFields();
+
+    QStringList m_folders;
+    std::vector<std::pair<QString, QString>> m_folderKeys; // in the order they were added
+    bool m_isRunning = false;
+    bool m_deleteOriginal = false;
+    bool m_encryptExistingFiles = false;
+
+    std::map<QString, std::unique_ptr<platform::FolderWatcher>> m_watchSubscriptions;
+    QHash<QString, Pending> m_pending;
+    QSet<QString> m_filesInProgress;
+    QTimer m_sweep;
+    std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
+    QThreadPool m_encryptions;
+    QThreadPool m_records; // one thread: record and log writes never overlap
+};
+
+} // namespace selvarin::services
