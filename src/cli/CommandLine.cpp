@@ -10,7 +10,7 @@ namespace {
 const std::map<std::string, Command> commandNames = {
     {"encrypt", Command::Encrypt}, {"decrypt", Command::Decrypt}, {"verify", Command::Verify},
     {"info", Command::Info},       {"hide", Command::Hide},       {"restore", Command::Restore},
-    {"hidden", Command::Hidden},
+    {"hidden", Command::Hidden},   {"watch", Command::Watch},
 };
 
 int parseJobs(const std::string& text) {
@@ -23,7 +23,8 @@ int parseJobs(const std::string& text) {
 }
 
 bool takesPassword(Command command) {
-    return command != Command::Info;
+    return command == Command::Encrypt || command == Command::Decrypt ||
+           command == Command::Verify || command == Command::Watch;
 }
 bool takesJobs(Command command) {
     return command == Command::Encrypt || command == Command::Decrypt;
@@ -110,6 +111,8 @@ std::string usageText() {
            "  hide FILE...                                       move files into private storage\n"
            "  restore PATH...                                    move hidden files back\n"
            "  hidden                                             list the hidden files\n"
+           "  watch SUBCOMMAND ...                               folders encrypted as files "
+           "appear\n"
            "\n"
            "The password comes from --password-file, else from the environment variable\n"
            "SELVARIN_PASSWORD, else it is asked on the terminal. Nothing is ever deleted.\n"
@@ -151,6 +154,21 @@ std::string usageText(Command command) {
                "original path of a hidden file (its newest entry). A file that took the "
                "original's\n"
                "place is never replaced.\n";
+    case Command::Watch:
+        return "Usage: selvarin-cli watch SUBCOMMAND\n"
+               "Files that appear in a watched folder (at any depth) are encrypted beside\n"
+               "themselves under that folder's key; the configuration is the application's own.\n\n"
+               "  watch add DIR [--password-file PATH]   watch DIR with a key (asked twice on a "
+               "terminal)\n"
+               "  watch remove DIR\n"
+               "  watch list                             folders, running flag and options; never "
+               "keys\n"
+               "  watch option delete-original on|off\n"
+               "  watch option encrypt-existing on|off\n"
+               "  watch start | stop                     set the stored running flag\n"
+               "  watch run                              watch in the foreground until SIGINT or "
+               "SIGTERM\n"
+               "  watch log                              the watcher's log, oldest first\n";
     case Command::Hidden:
         return "Usage: selvarin-cli hidden\n"
                "Lists the hidden files: original path, a tab, stored path, oldest first.\n";

@@ -6,7 +6,7 @@
 
 namespace selvarin::cli {
 
-enum class Command { Encrypt, Decrypt, Verify, Info, Hide, Restore, Hidden };
+enum class Command { Encrypt, Decrypt, Verify, Info, Hide, Restore, Hidden, Watch };
 
 struct Invocation {
     Command command = Command::Encrypt;

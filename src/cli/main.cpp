@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "HideCommands.h"
 #include "PasswordSource.h"
+#include "WatchCommands.h"
 
 #include "engine/Console.h"
 
@@ -50,7 +51,11 @@ int run(int argc, char** argv, const Invocation& invocation) {
     case Command::Restore:
         return runWithEventLoop(argc, argv, [&] { return runRestore(invocation); });
     case Command::Hidden:
+        selvarin::sendConsoleLinesToStandardError();
         return runWithEventLoop(argc, argv, [] { return runHidden(); });
+    case Command::Watch:
+        blockStopSignals();
+        return runWithEventLoop(argc, argv, [&] { return runWatch(invocation); });
     }
     return 2;
 }

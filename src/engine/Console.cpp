@@ -6,21 +6,31 @@
 namespace selvarin {
 
 namespace {
+
 std::mutex consoleMutex;
+std::FILE* consoleStream = stdout;
 
 void writeLine(std::FILE* stream, std::string_view line) {
-    const std::lock_guard lock(consoleMutex);
     std::fwrite(line.data(), 1, line.size(), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
 }
+
 } // namespace
 
 void printLine(std::string_view line) {
-    writeLine(stdout, line);
+    const std::lock_guard lock(consoleMutex);
+    writeLine(consoleStream, line);
 }
+
 void printError(std::string_view line) {
+    const std::lock_guard lock(consoleMutex);
     writeLine(stderr, line);
+}
+
+void sendConsoleLinesToStandardError() {
+    const std::lock_guard lock(consoleMutex);
+    consoleStream = stderr;
 }
 
 } // namespace selvarin

@@ -9,4 +9,7 @@ namespace selvarin {
 void printLine(std::string_view line);
 void printError(std::string_view line);
 
+// For tools whose standard output carries data: diagnostic lines then go to standard error.
+void sendConsoleLinesToStandardError();
+
 } // namespace selvarin

@@ -123,7 +123,7 @@ void AutoEncryptionService::resetPersistedFields() {
     m_encryptExistingFiles = false;
 }
 
-QCoro::Task<void> AutoEncryptionService::loadConfig() {
+QCoro::Task<void> AutoEncryptionService::loadConfig(bool resumeWatching) {
     const std::optional<QString> stored =
         PreferencesStore::shared().getString(records::keys::autoEncryptionConfig);
     if (!stored || stored->isEmpty()) {
@@ -161,7 +161,7 @@ QCoro::Task<void> AutoEncryptionService::loadConfig() {
         printLine("Loaded auto-encryption config: " + std::to_string(m_folders.size()) +
                   " folders, running: " + boolText(m_isRunning));
         printLine("Loaded folders: " + listText(m_folders));
-        if (m_isRunning && !m_folders.isEmpty()) {
+        if (resumeWatching && m_isRunning && !m_folders.isEmpty()) {
             QCoro::Task<bool> start = startWatching();
             co_await std::move(start);
             printLine("Auto-encryption watching started for " + std::to_string(m_folders.size()) +

@@ -32,7 +32,9 @@ public:
     static AutoEncryptionService& instance();
     ~AutoEncryptionService() override;
 
-    QCoro::Task<void> loadConfig();
+    // resumeWatching false only reads the stored state, for tools that change the configuration
+    // without watching themselves.
+    QCoro::Task<void> loadConfig(bool resumeWatching = true);
     QCoro::Task<void> saveConfig();
     QCoro::Task<bool> startWatching();
     QCoro::Task<void> stopWatching();

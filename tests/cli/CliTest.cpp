@@ -194,9 +194,56 @@ TEST_F(Cli, HidesListsAndRestoresWithTheApplicationsStore) {
     EXPECT_TRUE(contains(unknown.output, "Not a hidden file"));
 }
 
+TEST_F(Cli, WatchesFoldersWithTheApplicationsConfiguration) {
+    const fs::path home = dir.path() / "home";
+    const fs::path data = dir.path() / "data";
+    fs::create_directories(home / "Documents");
+    fs::create_directories(data);
+    writeFile(dir.file("key"), std::string("folder key\n"));
+    const std::string environment = "HOME=" + shellQuote(home.string()) +
+                                    " XDG_CONFIG_HOME=" + shellQuote((home / "config").string());
+    const auto run = [&](const std::string& arguments) { return cli(arguments, environment); };
+
+    EXPECT_EQ(run("watch add " + shellQuote(data.string()) + " --password-file " +
+                  shellQuote(dir.file("key")))
+                  .status,
+              0);
+    EXPECT_EQ(run("watch add " + shellQuote(data.string()) + " --password-file " +
+                  shellQuote(dir.file("key")))
+                  .status,
+              1)
+        << "a listed folder keeps its key";
+    EXPECT_EQ(run("watch option delete-original on").status, 0);
+    const auto listed = run("watch list");
+    EXPECT_TRUE(contains(listed.output, "Folder: " + data.string()));
+    EXPECT_TRUE(contains(listed.output, "Delete original: on"));
+    EXPECT_TRUE(contains(listed.output, "Running: no"));
+    EXPECT_FALSE(contains(listed.output, "folder key")) << "keys are never shown";
+    EXPECT_EQ(run("watch option delete-original maybe").status, 2);
+    EXPECT_EQ(run("watch frobnicate").status, 2);
+
+    // Watch in the foreground, drop a file in, then stop with SIGINT.
+    const std::string script =
+        "env -u SELVARIN_PASSWORD " + environment + " " + shellQuote(SELVARIN_CLI_PATH) +
+        " watch run >/dev/null 2>&1 & pid=$!; sleep 1; echo content > " +
+        shellQuote((data / "new.txt").string()) + "; for i in $(seq 200); do [ -f " +
+        shellQuote((data / "new.txt.encrypted").string()) + " ] && [ ! -f " +
+        shellQuote((data / "new.txt").string()) +
+        " ] && break; sleep 0.1; done; kill -INT $pid; wait $pid; echo status=$?";
+    const auto watched = runCommand("bash -c " + shellQuote(script));
+    EXPECT_TRUE(contains(watched.output, "status=0")) << watched.output;
+    EXPECT_EQ(listFolder(data), std::vector<std::string>{"new.txt.encrypted"});
+    EXPECT_TRUE(selvarin::engine::AdvancedEncryptionService::validatePassword(
+        (data / "new.txt.encrypted").string(), "folder key"));
+    const auto log = run("watch log");
+    EXPECT_TRUE(contains(log.output, "] File encrypted: new.txt (new format)")) << log.output;
+    EXPECT_EQ(run("watch remove " + shellQuote(data.string())).status, 0);
+    EXPECT_FALSE(contains(run("watch list").output, "Folder:"));
+}
+
 TEST_F(Cli, HelpForEveryCommand) {
     for (const std::string command :
-         {"encrypt", "decrypt", "verify", "info", "hide", "restore", "hidden"}) {
+         {"encrypt", "decrypt", "verify", "info", "hide", "restore", "hidden", "watch"}) {
         const auto result = cli(command + " --help");
         EXPECT_EQ(result.status, 0) << command;
         EXPECT_TRUE(contains(result.output, "Usage: selvarin-cli " + command)) << result.output;

@@ -1,0 +1,169 @@
+#include "WatchCommands.h"
+
+#include "PasswordSource.h"
+
+#include "engine/Console.h"
+#include "services/AutoEncryptionService.h"
+
+#include <QCoroSignal>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace selvarin::cli {
+
+using services::AutoEncryptionService;
+
+namespace {
+
+sigset_t stopSignalSet() {
+    sigset_t stopSet;
+    sigemptyset(&stopSet);
+    sigaddset(&stopSet, SIGINT);
+    sigaddset(&stopSet, SIGTERM);
+    return stopSet;
+}
+
+std::optional<bool> onOff(const std::string& text) {
+    if (text == "on") {
+        return true;
+    }
+    if (text == "off") {
+        return false;
+    }
+    return std::nullopt;
+}
+
+// Completes when SIGINT or SIGTERM arrives.
+QCoro::Task<void> stopSignal() {
+    const sigset_t stopSet = stopSignalSet();
+    const int fd = ::signalfd(-1, &stopSet, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (fd < 0) {
+        throw std::runtime_error("cannot wait for stopSet");
+    }
+    QSocketNotifier notifier(fd, QSocketNotifier::Read);
+    co_await qCoro(&notifier, &QSocketNotifier::activated);
+    ::close(fd);
+}
+
+int usage(const std::string& message) {
+    printError("selvarin-cli watch: " + message);
+    printError(usageText(Command::Watch));
+    return 2;
+}
+
+} // namespace
+
+void blockStopSignals() {
+    const sigset_t stopSet = stopSignalSet();
+    ::pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);
+}
+
+QCoro::Task<int> runWatch(Invocation invocation) {
+    const std::vector<std::string>& args = invocation.files;
+    AutoEncryptionService& service = AutoEncryptionService::instance();
+    const std::string sub = args.empty() ? "" : args[0];
+    const auto expect = [&](std::size_t count) { return args.size() == count; };
+
+    if (sub == "run" && expect(1)) {
+        QCoro::Task<void> load = service.loadConfig();
+        co_await std::move(load);
+        if (!service.isRunning()) {
+            QCoro::Task<bool> start = service.startWatching();
+            if (!co_await std::move(start)) {
+                printError(
+                    "selvarin-cli watch: nothing to watch (add a folder with its key first)");
+                co_return 1;
+            }
+        }
+        printLine("Watching " + std::to_string(service.watchCount()) +
+                  " folder(s); stop with Ctrl+C");
+        QCoro::Task<void> stop = stopSignal();
+        co_await std::move(stop);
+        printLine("Stopping: finishing the file in hand");
+        QCoro::Task<void> shutdown = service.shutdown();
+        co_await std::move(shutdown);
+        co_return 0;
+    }
+
+    // Everything else only changes or shows the stored configuration.
+    sendConsoleLinesToStandardError();
+    QCoro::Task<void> load = service.loadConfig(false);
+    co_await std::move(load);
+
+    if (sub == "add" && expect(2)) {
+        const QString folder = QFileInfo(QString::fromStdString(args[1])).absoluteFilePath();
+        if (!QFileInfo(folder).isDir()) {
+            printError("warning: " + folder.toStdString() + " is not a folder (yet)");
+        }
+        if (service.folders().contains(folder)) {
+            printError(folder.toStdString() + " is already watched; its key stays as it was");
+            co_return 1;
+        }
+        const std::string key = obtainPassword(PasswordRequest{invocation.passwordFile, true});
+        QCoro::Task<void> add = service.addFolder(folder, QString::fromStdString(key));
+        co_await std::move(add);
+        co_return 0;
+    }
+    if (sub == "remove" && expect(2)) {
+        const QString folder = QFileInfo(QString::fromStdString(args[1])).absoluteFilePath();
+        const QString listed =
+            service.folders().contains(folder) ? folder : QString::fromStdString(args[1]);
+        if (!service.folders().contains(listed)) {
+            printError(args[1] + " is not watched");
+            co_return 1;
+        }
+        QCoro::Task<void> remove = service.removeFolder(listed);
+        co_await std::move(remove);
+        co_return 0;
+    }
+    if (sub == "list" && expect(1)) {
+        printLine(std::string("Running: ") + (service.isRunning() ? "yes" : "no"));
+        printLine(std::string("Delete original: ") + (service.deleteOriginal() ? "on" : "off"));
+        printLine(std::string("Encrypt existing files: ") +
+                  (service.encryptExistingFiles() ? "on" : "off"));
+        for (const QString& folder : service.folders()) {
+            printLine("Folder: " + folder.toStdString());
+        }
+        co_return 0;
+    }
+    if (sub == "option" && expect(3) && onOff(args[2])) {
+        const bool value = *onOff(args[2]);
+        if (args[1] == "delete-original") {
+            QCoro::Task<void> set = service.setDeleteOriginal(value);
+            co_await std::move(set);
+            co_return 0;
+        }
+        if (args[1] == "encrypt-existing") {
+            QCoro::Task<void> set = service.setEncryptExistingFiles(value);
+            co_await std::move(set);
+            co_return 0;
+        }
+    }
+    if (sub == "start" && expect(1)) {
+        QCoro::Task<bool> start = service.startWatching();
+        if (co_await std::move(start)) {
+            co_return 0;
+        }
+        printError("selvarin-cli watch: nothing to watch (add a folder with its key first)");
+        co_return 1;
+    }
+    if (sub == "stop" && expect(1)) {
+        QCoro::Task<void> stop = service.stopWatching();
+        co_await std::move(stop);
+        co_return 0;
+    }
+    if (sub == "log" && expect(1)) {
+        QCoro::Task<QStringList> read = service.getLogs();
+        for (const QString& line : co_await std::move(read)) {
+            printLine(line.toStdString());
+        }
+        co_return 0;
+    }
+    co_return usage(sub.empty() ? "no subcommand given" : "cannot understand '" + sub + "' here");
+}
+
+} // namespace selvarin::cli
