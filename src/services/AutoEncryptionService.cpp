@@ -535,26 +535,40 @@ void AutoEncryptionService::notifyEncryptedFileCreated(const QString& containerP
 }
 
 QCoro::Task<void> AutoEncryptionService::logActivity(QString message) {
-    const QString entry = QStringLiteral("[%1] %2").arg(
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")), message);
-    try {
-        QCoro::Task<void> write = runOnWorker<void>(&m_records, [entry](const ProgressReport&) {
-            PreferencesStore& store = PreferencesStore::shared();
-            QStringList log =
-                store.getStringList(records::keys::autoEncryptionLog).value_or(QStringList{});
-            log.push_back(entry);
-            if (log.size() > logCapacity) {
-                log = log.mid(log.size() - logCapacity);
-            }
-            store.setStringList(records::keys::autoEncryptionLog, log);
-        });
-        co_await std::move(write);
-    } catch (const std::exception& error) {
-        printLine("Error logging activity: " + textOf(error));
+    m_logQueue.push_back(QStringLiteral("[%1] %2").arg(
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")), message));
+    // Under a burst of files one write takes every entry that queued meanwhile, instead of one
+    // rewrite of the preferences per entry.
+    if (m_logWriting) {
+        co_return;
     }
+    m_logWriting = true;
+    while (!m_logQueue.isEmpty()) {
+        const QStringList entries = std::exchange(m_logQueue, {});
+        try {
+            QCoro::Task<void> write = runOnWorker<void>(&m_records, [entries](
+                                                                        const ProgressReport&) {
+                PreferencesStore& store = PreferencesStore::shared();
+                QStringList log =
+                    store.getStringList(records::keys::autoEncryptionLog).value_or(QStringList{});
+                log.append(entries);
+                if (log.size() > logCapacity) {
+                    log = log.mid(log.size() - logCapacity);
+                }
+                store.setStringList(records::keys::autoEncryptionLog, log);
+            });
+            co_await std::move(write);
+        } catch (const std::exception& error) {
+            printLine("Error logging activity: " + textOf(error));
+        }
+    }
+    m_logWriting = false;
 }
 
 QCoro::Task<QStringList> AutoEncryptionService::getLogs() {
+    while (m_logWriting) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    }
     try {
         QCoro::Task<QStringList> read =
             runOnWorker<QStringList>(&m_records, [](const ProgressReport&) {
@@ -570,6 +584,9 @@ QCoro::Task<QStringList> AutoEncryptionService::getLogs() {
 }
 
 QCoro::Task<void> AutoEncryptionService::clearLogs() {
+    while (m_logWriting) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    }
     try {
         QCoro::Task<void> clear = runOnWorker<void>(&m_records, [](const ProgressReport&) {
             PreferencesStore::shared().remove(records::keys::autoEncryptionLog);
@@ -585,7 +602,7 @@ QCoro::Task<void> AutoEncryptionService::shutdown() {
     m_pending.clear();
     m_sweep.stop();
     m_stopping->store(true);
-    while (!m_filesInProgress.isEmpty()) {
+    while (!m_filesInProgress.isEmpty() || m_logWriting) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
     }
     m_records.waitForDone();

@@ -98,6 +98,8 @@ private:
     std::map<QString, std::unique_ptr<platform::FolderWatcher>> m_watchSubscriptions;
     QHash<QString, Pending> m_pending;
     QSet<QString> m_filesInProgress;
+    QStringList m_logQueue; // entries waiting for the next write of the log
+    bool m_logWriting = false;
     QTimer m_sweep;
     std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
     QThreadPool m_encryptions;
