@@ -1,0 +1,81 @@
+#include "StartAtLogon.h"
+
+#include "engine/Console.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace selvarin::platform {
+
+void StartAtLogon::registerProgram(const QString& executablePath) {
+#ifdef Q_OS_WIN
+    registerWithWindowsRegistry(executablePath);
+#else
+    registerWithXdgAutostart(executablePath);
+#endif
+}
+
+StartAtLogon::Command StartAtLogon::windowsRegistryCommand(const QString& executablePath) {
+    return {QStringLiteral("reg"),
+            {QStringLiteral("add"),
+             QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"),
+             QStringLiteral("/v"), QStringLiteral("Selvarin"), QStringLiteral("/t"),
+             QStringLiteral("REG_SZ"), QStringLiteral("/d"),
+             QLatin1Char('"') + QDir::toNativeSeparators(executablePath) +
+                 QStringLiteral("\" --startup"),
+             QStringLiteral("/f")}};
+}
+
+void StartAtLogon::registerWithWindowsRegistry(const QString& executablePath) {
+    const Command command = windowsRegistryCommand(executablePath);
+    QProcess process;
+    // No shell: the path travels as one argument whatever characters it holds.
+    process.start(command.program, command.arguments);
+    if (!process.waitForStarted() || !process.waitForFinished()) {
+        printLine("Error adding app to startup: " + process.errorString().toStdString());
+        return;
+    }
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
+        printLine("Successfully added app to Windows startup");
+    } else {
+        printLine("Failed to add app to startup: " +
+                  QString::fromLocal8Bit(process.readAllStandardError()).trimmed().toStdString());
+    }
+}
+
+QString StartAtLogon::xdgAutostartFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/autostart/selvarin.desktop");
+}
+
+void StartAtLogon::registerWithXdgAutostart(const QString& executablePath) {
+    const QString file = xdgAutostartFile();
+    // Exec quoting of the desktop entry specification: inside double quotes, ", `, $ and \ are
+    // escaped with a backslash.
+    QString quoted = executablePath;
+    for (const QString& special :
+         {QStringLiteral("\\"), QStringLiteral("\""), QStringLiteral("`"), QStringLiteral("$")}) {
+        quoted.replace(special, QLatin1Char('\\') + special);
+    }
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=Selvarin\n"
+                                         "Comment=Protects your files with passwords\n"
+                                         "Exec=\"%1\" --startup\n"
+                                         "Terminal=false\n"
+                                         "X-GNOME-Autostart-enabled=true\n")
+                              .arg(quoted);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(entry.toUtf8()) < 0 || !out.commit()) {
+        printLine("Error adding app to startup: cannot write " + file.toStdString() + ": " +
+                  out.errorString().toStdString());
+        return;
+    }
+    printLine("Successfully added app to startup: " + file.toStdString());
+}
+
+} // namespace selvarin::platform
