@@ -1,0 +1,53 @@
+#include "MessageBar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace selvarin::ui {
+
+MessageBar::MessageBar(QWidget* parent)
+    : QWidget(parent)
+    , m_label(new QLabel(this)) {
+    setObjectName(QStringLiteral("messageBar"));
+    m_label->setObjectName(QStringLiteral("messageBarText"));
+    m_label->setWordWrap(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(m_label);
+    setAttribute(Qt::WA_StyledBackground);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &QWidget::hide);
+    parent->installEventFilter(this);
+    hide();
+}
+
+void MessageBar::showMessage(const QString& text, const QColor& background, int durationMs) {
+    m_label->setText(text);
+    setStyleSheet(QStringLiteral("QWidget#messageBar { background: %1; }"
+                                 "QLabel { color: white; }")
+                      .arg(background.name()));
+    place();
+    show();
+    raise();
+    m_timer.start(durationMs);
+}
+
+QString MessageBar::text() const {
+    return isVisible() ? m_label->text() : QString();
+}
+
+bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MessageBar::place() {
+    const QWidget* host = parentWidget();
+    const int height = sizeHint().height();
+    setGeometry(0, host->height() - height, host->width(), height);
+}
+
+} // namespace selvarin::ui
