@@ -1,0 +1,322 @@
+#include "AccountService.h"
+
+#include "PasswordHash.h"
+#include "WorkerCall.h"
+
+#include "engine/Console.h"
+#include "engine/Crypto.h"
+#include "engine/EngineError.h"
+#include "records/AppPaths.h"
+#include "records/PreferenceKeys.h"
+#include "records/PreferencesStore.h"
+#include "records/RecordPassphrases.h"
+#include "records/SealedRecord.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QFileInfo>
+
+#include <optional>
+
+namespace selvarin::services {
+
+using engine::GeneralError;
+using records::Json;
+using records::PreferencesStore;
+using records::SealedRecord;
+namespace keys = records::keys;
+
+namespace {
+
+std::string textOf(const std::exception& error) {
+    if (const auto* engineError = dynamic_cast<const engine::EngineError*>(&error)) {
+        return engineError->text();
+    }
+    return GeneralError(error.what()).text();
+}
+
+// An entry written as empty text counts as absent: it can hold neither a name nor a hash.
+std::optional<QString> storedText(const QString& key) {
+    std::optional<QString> text = PreferencesStore::shared().getString(key);
+    if (text && text->isEmpty()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool sameText(const QString& a, const QString& b) {
+    const QByteArray left = a.toUtf8();
+    const QByteArray right = b.toUtf8();
+    return engine::crypto::constantTimeEqual(
+        {reinterpret_cast<const std::uint8_t*>(left.constData()),
+         static_cast<std::size_t>(left.size())},
+        {reinterpret_cast<const std::uint8_t*>(right.constData()),
+         static_cast<std::size_t>(right.size())});
+}
+
+UsersMap readUsers() {
+    try {
+        const std::optional<Json> record =
+            SealedRecord::openFile(records::AppPaths::usersFile(), records::passphrases::usersFile);
+        if (!record) {
+            return {};
+        }
+        if (!record->is_object()) {
+            throw GeneralError("Users file is not a JSON object");
+        }
+        UsersMap users;
+        for (const auto& [name, hash] : record->items()) {
+            if (!hash.is_string()) {
+                throw GeneralError("Password hash of user " + name + " is not text");
+            }
+            users.emplace(QString::fromStdString(name),
+                          QString::fromStdString(hash.get<std::string>()));
+        }
+        return users;
+    } catch (const std::exception& error) {
+        printLine("Error loading users: " + textOf(error));
+        return {};
+    }
+}
+
+bool credentialsMatch(const QString& userName, const QString& password) {
+    const std::optional<QString> accountName = storedText(keys::accountUserName);
+    if (accountName && *accountName == userName) {
+        const std::optional<QString> entry = storedText(keys::accountPasswordHash);
+        if (entry && PasswordHash::verify(password, *entry)) {
+            return true;
+        }
+    }
+    // The account's name may also be in the users file, with a password of its own there.
+    const UsersMap users = readUsers();
+    const auto user = users.find(userName);
+    return user != users.end() && sameText(user->second, PasswordHash::sha256Hex(password));
+}
+
+Json readHistoryFile(const QString& path) {
+    std::optional<Json> history = SealedRecord::openFile(path, records::passphrases::usersFile);
+    if (!history) {
+        return Json::array();
+    }
+    if (!history->is_array()) {
+        throw GeneralError("Login history is not a JSON array");
+    }
+    return std::move(*history);
+}
+
+void recordLoginNow(const QString& userName, const QDateTime& time) {
+    try {
+        printLine("Recording login for user: " + userName.toStdString());
+        const QString path = records::AppPaths::loginHistoryFile();
+        Json history = Json::array();
+        if (QFileInfo::exists(path)) {
+            try {
+                history = readHistoryFile(path);
+                printLine("Read existing history with " + std::to_string(history.size()) +
+                          " entries");
+            } catch (const std::exception& error) {
+                printLine("Error reading existing history: " + textOf(error));
+                history = Json::array();
+            }
+        } else {
+            printLine("No existing history file, creating new one");
+        }
+        Json entry = Json::object();
+        entry["username"] = userName.toStdString();
+        entry["timestamp"] = AccountService::loginTimestamp(time).toStdString();
+        entry["date"] = AccountService::loginDate(time).toStdString();
+        history.push_back(std::move(entry));
+        const auto capacity = static_cast<std::size_t>(AccountService::historyCapacity);
+        if (history.size() > capacity) {
+            history.erase(history.begin(),
+                          history.begin() + static_cast<std::ptrdiff_t>(history.size() - capacity));
+        }
+        SealedRecord::sealIntoFile(path, history, records::passphrases::usersFile);
+        printLine("Saved login history with " + std::to_string(history.size()) +
+                  " entries (new encryption format)");
+    } catch (const std::exception& error) {
+        printLine("Error recording login: " + textOf(error));
+    }
+}
+
+QString memberText(const Json& entry, const char* name) {
+    const auto member = entry.find(name);
+    return member != entry.end() && member->is_string()
+               ? QString::fromStdString(member->get<std::string>())
+               : QString();
+}
+
+std::vector<LoginRecord> readLoginHistory() {
+    const QString path = records::AppPaths::loginHistoryFile();
+    std::vector<LoginRecord> records;
+    for (const Json& entry : readHistoryFile(path)) {
+        if (!entry.is_object()) {
+            throw GeneralError("Login history entry is not a JSON object");
+        }
+        records.push_back({memberText(entry, "username"), memberText(entry, "timestamp"),
+                           memberText(entry, "date")});
+    }
+    return records;
+}
+
+// The checks that need neither the preferences nor the slow hash, in the order the user is told.
+QString newPasswordProblem(const QString& currentPassword, const QString& newPassword,
+                           const QString& confirmation, bool hasCurrent) {
+    if (hasCurrent && currentPassword.isEmpty()) {
+        return accountText::currentPasswordRequired;
+    }
+    if (newPassword.isEmpty() || confirmation.isEmpty()) {
+        return accountText::newPasswordRequired;
+    }
+    if (newPassword != confirmation) {
+        return accountText::passwordsDoNotMatch;
+    }
+    if (newPassword.toUcs4().size() < AccountService::minimumPasswordLength) {
+        return accountText::passwordTooShort;
+    }
+    // A login trims what was typed, so such a password could never be entered again.
+    if (newPassword.trimmed() != newPassword) {
+        return accountText::passwordOuterSpace;
+    }
+    return {};
+}
+
+PasswordChangeResult storeNewPassword(const QString& currentPassword, const QString& newPassword,
+                                      bool hasCurrent, const QString& userName) {
+    if (hasCurrent) {
+        const std::optional<QString> entry = storedText(keys::accountPasswordHash);
+        if (!entry) {
+            return {false, accountText::noStoredPassword};
+        }
+        if (!PasswordHash::verify(currentPassword, *entry)) {
+            return {false, accountText::currentPasswordIncorrect};
+        }
+    }
+    const bool firstSetup = !storedText(keys::accountUserName).has_value();
+    if (firstSetup && userName.isEmpty()) {
+        return {false, accountText::userNameRequired};
+    }
+    PreferencesStore& store = PreferencesStore::shared();
+    // The name last: while it is missing the next attempt is still a first setup, so a failure
+    // between the two writes never leaves a name without a password.
+    store.setString(keys::accountPasswordHash, PasswordHash::makeEntry(newPassword));
+    if (firstSetup) {
+        store.setString(keys::accountUserName, userName);
+    }
+    printLine("Account password updated");
+    return {true, {}};
+}
+
+} // namespace
+
+AccountService& AccountService::instance() {
+    static AccountService service;
+    return service;
+}
+
+AccountService::AccountService() {
+    m_worker.setMaxThreadCount(1);
+}
+
+QCoro::Task<LoginResult> AccountService::login(QString userName, QString password) {
+    const QString user = userName.trimmed();
+    const QString typed = password.trimmed();
+    if (user.isEmpty() || typed.isEmpty()) {
+        co_return LoginResult{false, user, accountText::fieldsRequired};
+    }
+    bool accepted = false;
+    try {
+        QCoro::Task<bool> check =
+            runOnWorker<bool>(&m_worker, [user, typed](const ProgressReport&) {
+                return credentialsMatch(user, typed);
+            });
+        accepted = co_await std::move(check);
+    } catch (const std::exception& error) {
+        printLine("Error during login: " + textOf(error));
+        co_return LoginResult{false, user, accountText::loginError};
+    }
+    if (!accepted) {
+        co_return LoginResult{false, user, accountText::invalidCredentials};
+    }
+    QCoro::Task<void> record = recordLogin(user);
+    co_await std::move(record);
+    co_return LoginResult{true, user, {}};
+}
+
+QCoro::Task<bool> AccountService::needsAccountSetup() {
+    QCoro::Task<bool> run = runOnWorker<bool>(&m_worker, [](const ProgressReport&) {
+        return !storedText(keys::accountUserName).has_value();
+    });
+    co_return co_await std::move(run);
+}
+
+QCoro::Task<bool> AccountService::hasAccountPassword() {
+    QCoro::Task<bool> run = runOnWorker<bool>(&m_worker, [](const ProgressReport&) {
+        return storedText(keys::accountPasswordHash).has_value();
+    });
+    co_return co_await std::move(run);
+}
+
+QCoro::Task<PasswordChangeResult>
+AccountService::changeAccountPassword(QString currentPassword, QString newPassword,
+                                      QString confirmation, bool hasCurrent, QString userName) {
+    const QString problem =
+        newPasswordProblem(currentPassword, newPassword, confirmation, hasCurrent);
+    if (!problem.isEmpty()) {
+        co_return PasswordChangeResult{false, problem};
+    }
+    const QString name = userName.trimmed();
+    PasswordChangeResult result;
+    try {
+        QCoro::Task<PasswordChangeResult> run = runOnWorker<PasswordChangeResult>(
+            &m_worker, [currentPassword, newPassword, hasCurrent, name](const ProgressReport&) {
+                return storeNewPassword(currentPassword, newPassword, hasCurrent, name);
+            });
+        result = co_await std::move(run);
+    } catch (const std::exception& error) {
+        printLine("Error changing password: " + textOf(error));
+        result = {false, accountText::changePasswordError};
+    }
+    co_return result;
+}
+
+QCoro::Task<UsersMap> AccountService::loadUsers() {
+    QCoro::Task<UsersMap> run =
+        runOnWorker<UsersMap>(&m_worker, [](const ProgressReport&) { return readUsers(); });
+    co_return co_await std::move(run);
+}
+
+QCoro::Task<void> AccountService::recordLogin(QString userName) {
+    const QString user = userName.trimmed();
+    const QDateTime now = QDateTime::currentDateTime();
+    QCoro::Task<void> run = runOnWorker<void>(
+        &m_worker, [user, now](const ProgressReport&) { recordLoginNow(user, now); });
+    try {
+        co_await std::move(run);
+    } catch (const std::exception& error) {
+        printLine("Error recording login: " + textOf(error));
+    }
+}
+
+QCoro::Task<std::vector<LoginRecord>> AccountService::loginHistory() {
+    QCoro::Task<std::vector<LoginRecord>> run = runOnWorker<std::vector<LoginRecord>>(
+        &m_worker, [](const ProgressReport&) { return readLoginHistory(); });
+    co_return co_await std::move(run);
+}
+
+QString AccountService::hashPassword(const QString& password) {
+    return PasswordHash::sha256Hex(password);
+}
+
+QString AccountService::loginTimestamp(const QDateTime& time) {
+    // QDateTime keeps milliseconds only, so the microsecond digits the history format allows
+    // (when they are not zero) never arise here.
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+}
+
+QString AccountService::loginDate(const QDateTime& time) {
+    const QDate date = time.toLocalTime().date();
+    return QStringLiteral("%1-%2-%3").arg(date.year()).arg(date.month()).arg(date.day());
+}
+
+} // namespace selvarin::services
