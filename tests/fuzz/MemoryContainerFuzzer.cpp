@@ -1,0 +1,21 @@
+// Opening an in-memory container under the passphrase of the seeds: any input either opens into
+// a plaintext as long as its body or fails with one of the engine's errors.
+#include "FuzzCheck.h"
+
+#include "engine/ContainerFormat.h"
+#include "engine/EngineError.h"
+#include "engine/MemoryContainer.h"
+
+using namespace selvarin::engine;
+using selvarin::fuzz::require;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    try {
+        const std::vector<std::uint8_t> plaintext =
+            MemoryContainer::open({data, size}, selvarin::fuzz::passphrase);
+        require(size >= format::headerLength && plaintext.size() == size - format::headerLength,
+                "plaintext length differs from the body length");
+    } catch (const EngineError&) {
+    }
+    return 0;
+}
