@@ -183,10 +183,15 @@ QString newPasswordProblem(const QString& currentPassword, const QString& newPas
 
 PasswordChangeResult storeNewPassword(const QString& currentPassword, const QString& newPassword,
                                       bool hasCurrent, const QString& userName) {
-    if (hasCurrent) {
-        const std::optional<QString> entry = storedText(keys::accountPasswordHash);
-        if (!entry) {
-            return {false, accountText::noStoredPassword};
+    // A stored password is never replaced without the current one, whatever the caller
+    // believed when its dialog opened (another process may have set one meanwhile).
+    const std::optional<QString> entry = storedText(keys::accountPasswordHash);
+    if (hasCurrent && !entry) {
+        return {false, accountText::noStoredPassword};
+    }
+    if (entry) {
+        if (currentPassword.isEmpty()) {
+            return {false, accountText::currentPasswordRequired};
         }
         if (!PasswordHash::verify(currentPassword, *entry)) {
             return {false, accountText::currentPasswordIncorrect};

@@ -390,6 +390,12 @@ TEST_F(Accounts, ChangingThePasswordNeedsTheCurrentOneAndKeepsTheName) {
     EXPECT_FALSE(login("erin", "first pass").success);
     EXPECT_TRUE(login("erin", "second pass").success);
     EXPECT_FALSE(login("mallory", "second pass").success);
+
+    // A caller that believes no password is stored cannot replace the one that is.
+    const PasswordChangeResult blind = change("", "third pass", "third pass", false);
+    EXPECT_FALSE(blind.success);
+    EXPECT_EQ(blind.message, accountText::currentPasswordRequired);
+    EXPECT_TRUE(login("erin", "second pass").success);
 }
 
 TEST_F(Accounts, AFailedWriteIsReportedWithoutThePassword) {

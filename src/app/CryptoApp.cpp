@@ -1,0 +1,66 @@
+#include "CryptoApp.h"
+
+#include "AgreementPage.h"
+#include "AutoLogout.h"
+#include "HomePage.h"
+#include "LoginPage.h"
+#include "MainWindow.h"
+#include "SessionState.h"
+#include "SystemTray.h"
+
+#include "engine/Console.h"
+#include "ui/MessageBar.h"
+#include "ui/Navigator.h"
+
+namespace selvarin::app {
+
+CryptoApp::CryptoApp(bool setupComplete, bool startedAtLogon)
+    : m_tray(std::make_unique<SystemTray>())
+    , m_window(std::make_unique<MainWindow>(m_tray.get())) {
+    ui::Navigator* navigator = m_window->navigator();
+    if (setupComplete) {
+        navigator->push(makeLoginPage());
+    } else {
+        navigator->push(new AgreementChecker(navigator, m_window->messageBar(),
+                                             [this] { return makeLoginPage(); }));
+    }
+
+    connect(m_tray.get(), &SystemTray::showRequested, m_window.get(), &MainWindow::restore);
+    connect(m_tray.get(), &SystemTray::hideRequested, m_window.get(), &QWidget::hide);
+    connect(m_tray.get(), &SystemTray::returnToLoginRequested, this, [this] {
+        SessionState::instance().setReturnToLogin();
+        m_window->restore();
+    });
+    AutoLogout::loadSettings();
+    AutoLogout::onExpiry([this] {
+        returnToLogin();
+        m_window->messageBar()->showMessage(QStringLiteral("Auto logged out due to inactivity"));
+    });
+
+    if (!startedAtLogon) {
+        m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+    } else if (m_tray->available()) {
+        printLine("App started at startup - window hidden");
+    } else {
+        // Without a tray a hidden window could not be found again.
+        m_window->showMinimized();
+        printLine("App started at startup - window minimized (no system tray)");
+    }
+}
+
+CryptoApp::~CryptoApp() = default;
+
+QWidget* CryptoApp::makeLoginPage() {
+    return new LoginPage([this](const QString& userName) -> QWidget* {
+        return new HomePage(userName, m_window->navigator(), m_window->messageBar(),
+                            [this] { return makeLoginPage(); });
+    });
+}
+
+void CryptoApp::returnToLogin() {
+    m_window->navigator()->resetTo(makeLoginPage());
+}
+
+} // namespace selvarin::app

@@ -1,0 +1,151 @@
+#include "HomePage.h"
+
+#include "AppBar.h"
+#include "AutoLogout.h"
+#include "SessionState.h"
+
+#include "engine/Console.h"
+#include "services/AutoEncryptionService.h"
+#include "ui/DialogAwaiter.h"
+#include "ui/Navigator.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace selvarin::app {
+
+namespace {
+
+QCoro::Task<void> initializeAutoEncryption() {
+    auto& service = services::AutoEncryptionService::instance();
+    try {
+        QCoro::Task<void> load = service.loadConfig();
+        co_await std::move(load);
+        printLine("Auto-encryption service initialized successfully");
+        printLine("Loaded watched folders: [" +
+                  service.folders().join(QStringLiteral(", ")).toStdString() + "]");
+        printLine(std::string("Auto-encryption running: ") +
+                  (service.isRunning() ? "true" : "false"));
+    } catch (const std::exception& error) {
+        printLine(std::string("Error initializing auto-encryption service: ") + error.what());
+    }
+}
+
+QCoro::Task<void> askReturnToLogin(QPointer<HomePage> page, std::function<void()> leave) {
+    auto* dialog = new QDialog(page);
+    dialog->setObjectName(QStringLiteral("returnToLoginDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Return to Login"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* question =
+        new QLabel(QStringLiteral("Are you sure you want to return to the login page?"));
+    question->setAlignment(Qt::AlignCenter);
+    layout->addWidget(question);
+    layout->addWidget(new QLabel(QStringLiteral(
+        "⟳ Background tasks (auto-encryption, file operations) will continue running")));
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    auto* confirm = new QPushButton(QStringLiteral("Return to Login"));
+    confirm->setObjectName(QStringLiteral("confirmReturnButton"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    layout->addLayout(buttons);
+    if (co_await ui::openAndAwait(dialog) == QDialog::Accepted && page) {
+        leave();
+    }
+}
+
+} // namespace
+
+HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::MessageBar* messageBar,
+                   LoginFactory makeLoginPage)
+    : m_navigator(navigator)
+    , m_messageBar(messageBar)
+    , m_makeLoginPage(std::move(makeLoginPage)) {
+    setObjectName(QStringLiteral("homePage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* bar = makeAppBar(QStringLiteral("Home Page"));
+    auto* settings = new QToolButton;
+    settings->setObjectName(QStringLiteral("autoLogoutSettingsAction"));
+    settings->setText(QStringLiteral("⏲"));
+    settings->setToolTip(QStringLiteral("Auto Logout Settings"));
+    bar->layout()->addWidget(settings);
+    layout->addWidget(bar);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(24, 24, 24, 24);
+    auto* greeting =
+        new QLabel(QStringLiteral("<b>Welcome, %1!</b>").arg(userName.toHtmlEscaped()));
+    greeting->setObjectName(QStringLiteral("greeting"));
+    greeting->setAlignment(Qt::AlignCenter);
+    body->addStretch();
+    body->addWidget(greeting);
+    auto* back = new QPushButton(QStringLiteral("Return to Login"));
+    back->setObjectName(QStringLiteral("returnToLoginButton"));
+    back->setMinimumSize(200, 50);
+    body->addWidget(back, 0, Qt::AlignHCenter);
+    body->addStretch();
+    layout->addLayout(body, 1);
+
+    connect(settings, &QToolButton::clicked, this,
+            [this] { AutoLogout::configure(this, m_messageBar); });
+    connect(back, &QPushButton::clicked, this, &HomePage::confirmReturnToLogin);
+    connect(&SessionState::instance(), &SessionState::returnToLoginRequested, this,
+            &HomePage::checkReturnToLogin);
+
+    setMouseTracking(true);
+    qApp->installEventFilter(this);
+    printLine("HomePage initialized - setting up auto logout timer");
+    AutoLogout::resetTimer();
+    initializeAutoEncryption();
+}
+
+HomePage::~HomePage() {
+    qApp->removeEventFilter(this);
+}
+
+bool HomePage::eventFilter(QObject* watched, QEvent* event) {
+    // Only pointer activity over this screen itself counts, not over dialogs or other screens.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+        type == QEvent::HoverMove) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && (widget == this || isAncestorOf(widget)) && isVisible()) {
+            if (type == QEvent::MouseButtonPress) {
+                printLine("User activity detected: pointer down");
+            }
+            AutoLogout::resetTimer();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HomePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, &HomePage::checkReturnToLogin);
+}
+
+void HomePage::checkReturnToLogin() {
+    if (isVisible() && SessionState::instance().takeReturnToLogin()) {
+        m_navigator->resetTo(m_makeLoginPage());
+    }
+}
+
+void HomePage::confirmReturnToLogin() {
+    askReturnToLogin(
+        this, [navigator = m_navigator, make = m_makeLoginPage] { navigator->resetTo(make()); });
+}
+
+} // namespace selvarin::app

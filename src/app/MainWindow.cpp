@@ -1,0 +1,112 @@
+#include "MainWindow.h"
+
+#include "SystemTray.h"
+
+#include "engine/Console.h"
+#include "engine/EngineError.h"
+#include "records/PreferenceKeys.h"
+#include "records/PreferencesStore.h"
+#include "ui/MessageBar.h"
+#include "ui/Navigator.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
+#include <cmath>
+
+namespace selvarin::app {
+
+namespace keys = records::keys;
+using records::PreferencesStore;
+
+std::string decimalText(double value) {
+    if (std::isfinite(value) && value == std::floor(value) && std::abs(value) < 1e15) {
+        return std::to_string(static_cast<long long>(value)) + ".0";
+    }
+    return QString::number(value, 'g', 15).toStdString();
+}
+
+MainWindow::MainWindow(SystemTray* tray)
+    : m_tray(tray)
+    , m_navigator(new ui::Navigator(this))
+    , m_messageBar(new ui::MessageBar(m_navigator)) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Selvarin"));
+    setCentralWidget(m_navigator);
+    setMinimumSize(400, 400);
+
+    const PreferencesStore& store = PreferencesStore::shared();
+    const double width = store.getDouble(keys::windowWidth).value_or(keys::windowWidthDefault);
+    const double height = store.getDouble(keys::windowHeight).value_or(keys::windowHeightDefault);
+    resize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = geometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void MainWindow::restore() {
+    if (isMinimized()) {
+        showNormal();
+    } else {
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    try {
+        if (!m_tray->available()) {
+            // Without a tray a hidden window could not be found again.
+            showMinimized();
+            return;
+        }
+        hide();
+        m_noticePending = true;
+        m_tray->useRestoreMenu();
+    } catch (const std::exception& error) {
+        printLine(std::string("Error in onWindowClose: ") + error.what());
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (std::exchange(m_noticePending, false)) {
+        showMinimizedNotice();
+    }
+}
+
+void MainWindow::showMinimizedNotice() {
+    auto* notice = new QMessageBox(QMessageBox::Information, QStringLiteral("App Minimized"),
+                                   QStringLiteral("The app is still running in the system tray.\n"
+                                                  "Look for the lock icon in the hidden icons "
+                                                  "section of your taskbar."),
+                                   QMessageBox::Ok, m_navigator);
+    notice->setObjectName(QStringLiteral("appMinimizedNotice"));
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    m_navigator->track(notice);
+    notice->open();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    const double width = event->size().width();
+    const double height = event->size().height();
+    try {
+        PreferencesStore& store = PreferencesStore::shared();
+        store.setDouble(keys::windowWidth, width);
+        store.setDouble(keys::windowHeight, height);
+        printLine("Window resized to: " + decimalText(width) + " x " + decimalText(height));
+    } catch (const engine::EngineError& error) {
+        printLine("Error saving window size: " + error.text());
+    }
+}
+
+} // namespace selvarin::app

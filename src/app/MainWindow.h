@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QMainWindow>
+
+namespace selvarin::ui {
+class MessageBar;
+class Navigator;
+} // namespace selvarin::ui
+
+namespace selvarin::app {
+
+class SystemTray;
+
+// The one window: the navigator with every screen, the message bar at its bottom. Its size is
+// remembered; closing it hides it to the tray (or minimizes it when there is no tray), so the
+// process and its background work go on.
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(SystemTray* tray);
+
+    [[nodiscard]] ui::Navigator* navigator() const noexcept { return m_navigator; }
+    [[nodiscard]] ui::MessageBar* messageBar() const noexcept { return m_messageBar; }
+
+    // Shows the window again and gives it focus.
+    void restore();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showMinimizedNotice();
+
+    SystemTray* m_tray;
+    ui::Navigator* m_navigator;
+    ui::MessageBar* m_messageBar;
+    bool m_noticePending = false; // the tray notice waits until the window is seen again
+};
+
+// Numbers in console lines read like 800.0 or 0.5.
+[[nodiscard]] std::string decimalText(double value);
+
+} // namespace selvarin::app

@@ -1,0 +1,199 @@
+// The login, the password dialog and the automatic logout, driven through the real widgets.
+#include "app/AutoLogout.h"
+#include "app/CryptoApp.h"
+#include "app/MainWindow.h"
+#include "app/SessionState.h"
+
+#include "records/AppPaths.h"
+#include "records/PreferenceKeys.h"
+#include "records/PreferencesStore.h"
+#include "services/AccountService.h"
+#include "support/TaskRunner.h"
+#include "support/TestFiles.h"
+#include "ui/MessageBar.h"
+#include "ui/Navigator.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace selvarin::app;
+using namespace selvarin::testing;
+using selvarin::records::PreferencesStore;
+using selvarin::services::AccountService;
+namespace keys = selvarin::records::keys;
+
+namespace {
+
+template <typename T> T* waitFor(QWidget* root, const QString& name) {
+    T* found = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] { return (found = root->findChild<T*>(name)) != nullptr && found->isVisible(); },
+        20'000);
+    return shown ? found : nullptr;
+}
+
+QDialog* visibleDialog(const QString& name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name && widget->isVisible()) {
+            return qobject_cast<QDialog*>(widget);
+        }
+    }
+    return nullptr;
+}
+
+QDialog* waitForDialog(const QString& name) {
+    QDialog* found = nullptr;
+    if (!QTest::qWaitFor([&] { return (found = visibleDialog(name)) != nullptr; }, 20'000)) {
+        return nullptr;
+    }
+    return found;
+}
+
+class Session : public ::testing::Test {
+protected:
+    TempDir dir;
+    void SetUp() override {
+        PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
+        QFile::remove(selvarin::records::AppPaths::loginHistoryFile());
+        QFile::remove(selvarin::records::AppPaths::usersFile());
+        SessionState::instance().autoLogoutMinutes = 0;
+        SessionState::instance().cancelAutoLogout();
+    }
+
+    static void type(QWidget* root, const QString& field, const QString& text) {
+        auto* edit = root->findChild<QLineEdit*>(field);
+        ASSERT_NE(edit, nullptr) << field.toStdString();
+        edit->setText(text);
+    }
+
+    static void click(QWidget* root, const QString& button) {
+        auto* widget = root->findChild<QAbstractButton*>(button);
+        ASSERT_NE(widget, nullptr) << button.toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+};
+
+} // namespace
+
+TEST_F(Session, ANewInstallationSetsUpItsAccountThenLogsIn) {
+    CryptoApp app(true, false);
+    QWidget* login = waitFor<QWidget>(&app.window(), "loginPage");
+    ASSERT_NE(login, nullptr);
+
+    // No account yet: nobody gets in.
+    type(login, "usernameField", "alice");
+    type(login, "passwordField", "secret1");
+    click(login, "loginButton");
+    QTRY_COMPARE_WITH_TIMEOUT(login->findChild<QLabel*>("loginError")->text(),
+                              QString("Invalid username or password."), 20'000);
+
+    click(login, "changePasswordButton");
+    QDialog* dialog = waitForDialog("passwordDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel*>("status")->text(),
+              "No current password found. You can set a new password.");
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("currentPassword"), nullptr);
+    auto* confirm = dialog->findChild<QPushButton*>("confirmButton");
+    EXPECT_EQ(confirm->text(), "Set Password");
+    type(dialog, "accountUserName", "alice");
+    type(dialog, "newPassword", "secret1");
+    type(dialog, "confirmPassword", "secret2");
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QDialog* error = waitForDialog("errorDialog");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->findChild<QLabel*>("message")->text(), "New passwords do not match.");
+    QTest::mouseClick(error->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible()) << "the dialog stays for another try";
+
+    type(dialog, "confirmPassword", "secret1");
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QDialog* success = waitForDialog("successDialog");
+    ASSERT_NE(success, nullptr);
+    QTest::mouseClick(success->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+    EXPECT_EQ(PreferencesStore::shared().getString(keys::accountUserName), QString("alice"));
+
+    type(login, "usernameField", "  alice ");
+    type(login, "passwordField", " secret1  ");
+    click(login, "loginButton");
+    QWidget* home = waitFor<QWidget>(&app.window(), "homePage");
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->findChild<QLabel*>("greeting")->text(), "<b>Welcome, alice!</b>");
+    EXPECT_EQ(app.window().navigator()->depth(), 1);
+    EXPECT_EQ(finish(AccountService::instance().loginHistory()).size(), 1u);
+}
+
+TEST_F(Session, InactivityLogsOutClosingEveryDialog) {
+    (void)finish(
+        AccountService::instance().changeAccountPassword({}, "secret1", "secret1", false, "bob"));
+    CryptoApp app(true, false);
+    QWidget* login = waitFor<QWidget>(&app.window(), "loginPage");
+    type(login, "passwordField", "secret1");
+    click(login, "loginButton");
+    QWidget* home = waitFor<QWidget>(&app.window(), "homePage");
+    ASSERT_NE(home, nullptr);
+    EXPECT_FALSE(SessionState::instance().autoLogoutArmed()) << "no stored limit: off";
+
+    click(home, "autoLogoutSettingsAction");
+    QDialog* settings = waitForDialog("autoLogoutDialog");
+    ASSERT_NE(settings, nullptr);
+
+    // A short limit set through the code rather than a wait of minutes.
+    SessionState::instance().armAutoLogout(300);
+    QTRY_VERIFY_WITH_TIMEOUT(app.window().findChild<QWidget*>("homePage") == nullptr, 10'000);
+    EXPECT_EQ(app.window().navigator()->depth(), 1);
+    EXPECT_EQ(app.window().navigator()->top()->objectName(), "loginPage");
+    EXPECT_EQ(app.window().messageBar()->text(), "Auto logged out due to inactivity");
+    QTRY_VERIFY(visibleDialog("autoLogoutDialog") == nullptr);
+    EXPECT_FALSE(SessionState::instance().autoLogoutArmed()) << "the login screen cancels it";
+}
+
+TEST_F(Session, SettingsDialogStoresTheLimitAndSaysSo) {
+    (void)finish(
+        AccountService::instance().changeAccountPassword({}, "secret1", "secret1", false, "carol"));
+    CryptoApp app(true, false);
+    QWidget* login = waitFor<QWidget>(&app.window(), "loginPage");
+    type(login, "passwordField", "secret1");
+    click(login, "loginButton");
+    QWidget* home = waitFor<QWidget>(&app.window(), "homePage");
+    ASSERT_NE(home, nullptr);
+    const struct {
+        QString choice;
+        double minutes;
+        QString message;
+    } cases[] = {
+        {"choice 1", 1, "Auto logout set to 1 minute"},
+        {"choice 5", 5, "Auto logout set to 5 minutes"},
+        {"choice 0", 0, "Auto logout disabled"},
+    };
+    for (const auto& c : cases) {
+        click(home, "autoLogoutSettingsAction");
+        QDialog* dialog = waitForDialog("autoLogoutDialog");
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->findChild<QRadioButton*>(c.choice), Qt::LeftButton);
+        click(dialog, "saveButton");
+        QTRY_COMPARE(app.window().messageBar()->text(), c.message);
+        EXPECT_EQ(PreferencesStore::shared().getDouble(keys::autoLogoutMinutes), c.minutes);
+        EXPECT_EQ(SessionState::instance().autoLogoutArmed(), c.minutes > 0);
+    }
+    EXPECT_EQ(AutoLogout::confirmation(0.5), "Auto logout set to 1 minute");
+}
+
+TEST_F(Session, ReturnToLoginFromTheTrayWaitsForTheHomeScreen) {
+    (void)finish(
+        AccountService::instance().changeAccountPassword({}, "secret1", "secret1", false, "dave"));
+    CryptoApp app(true, false);
+    QWidget* login = waitFor<QWidget>(&app.window(), "loginPage");
+    SessionState::instance().setReturnToLogin();
+    type(login, "passwordField", "secret1");
+    click(login, "loginButton");
+    // The home screen finds the flag once it has been drawn and goes straight back.
+    QTRY_VERIFY_WITH_TIMEOUT(!SessionState::instance().returnToLoginPending(), 20'000);
+    QTRY_COMPARE(app.window().navigator()->top()->objectName(), QString("loginPage"));
+}

@@ -1,0 +1,143 @@
+#include "app/AgreementPage.h"
+#include "app/MainWindow.h"
+#include "app/SystemTray.h"
+
+#include "records/PreferenceKeys.h"
+#include "records/PreferencesStore.h"
+#include "support/TestFiles.h"
+#include "ui/MessageBar.h"
+#include "ui/Navigator.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace selvarin::app;
+using namespace selvarin::testing;
+using selvarin::records::PreferencesStore;
+namespace keys = selvarin::records::keys;
+
+namespace {
+
+class Shell : public ::testing::Test {
+protected:
+    TempDir dir;
+    void SetUp() override {
+        PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
+    }
+};
+
+// Stands in for the login screen, which the gate hands over to.
+QWidget* loginStandIn() {
+    auto* page = new QLabel(QStringLiteral("login"));
+    page->setObjectName(QStringLiteral("loginStandIn"));
+    return page;
+}
+
+} // namespace
+
+TEST_F(Shell, WindowSizeIsRememberedWithDefaultsAndAMinimum) {
+    SystemTray tray;
+    {
+        MainWindow window(&tray);
+        EXPECT_EQ(window.size(), QSize(800, 600));
+        EXPECT_EQ(window.minimumSize(), QSize(400, 400));
+        EXPECT_EQ(window.windowTitle(), "Selvarin");
+        window.show();
+        window.resize(300, 200);
+        EXPECT_EQ(window.size(), QSize(400, 400));
+        window.resize(1000, 700);
+        QTRY_COMPARE(PreferencesStore::shared().getDouble(keys::windowWidth), 1000.0);
+        EXPECT_EQ(PreferencesStore::shared().getDouble(keys::windowHeight), 700.0);
+    }
+    MainWindow again(&tray);
+    EXPECT_EQ(again.size(), QSize(1000, 700));
+}
+
+TEST_F(Shell, WithoutATrayClosingMinimizesInsteadOfHiding) {
+    SystemTray tray;
+    if (tray.available()) {
+        GTEST_SKIP() << "this display has a system tray";
+    }
+    MainWindow window(&tray);
+    window.show();
+    window.close();
+    QTRY_VERIFY(window.isMinimized());
+    EXPECT_TRUE(window.isVisible()) << "a hidden window could not be found again";
+    EXPECT_EQ(window.navigator()->openDialogs(), 0) << "no tray notice without a tray";
+    window.restore();
+    QTRY_VERIFY(!window.isMinimized());
+}
+
+TEST_F(Shell, TrayMenusAndTooltips) {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        GTEST_SKIP() << "no system tray on this display (run under Xvfb with trayer to check it)";
+    }
+    SystemTray tray;
+    ASSERT_TRUE(tray.available());
+    const auto texts = [&] {
+        QStringList items;
+        for (const QAction* action : tray.menu()->actions()) {
+            items << (action->isSeparator() ? QStringLiteral("---") : action->text());
+        }
+        return items;
+    };
+    EXPECT_EQ(texts(), (QStringList{"Show App", "Hide App", "---", "Return to Login"}));
+    EXPECT_EQ(tray.icon()->toolTip(), "Selvarin is running");
+    MainWindow window(&tray);
+    window.show();
+    window.close();
+    QTRY_VERIFY(!window.isVisible());
+    EXPECT_EQ(texts(), (QStringList{"Open Selvarin", "---", "Return to Login"}));
+    EXPECT_EQ(tray.icon()->toolTip(), "Selvarin (Click to restore)");
+    EXPECT_EQ(window.navigator()->openDialogs(), 0) << "the notice waits for the window";
+    window.restore();
+    QTRY_VERIFY(window.findChild<QWidget*>("appMinimizedNotice") != nullptr);
+}
+
+TEST_F(Shell, FirstStartShowsTheAgreementThenTheLoginScreen) {
+    SystemTray tray;
+    MainWindow window(&tray);
+    window.show();
+    auto* checker = new AgreementChecker(window.navigator(), window.messageBar(), loginStandIn);
+    window.navigator()->push(checker);
+    EXPECT_TRUE(checker->findChild<QLabel*>("loadingText")->isVisible());
+    QPushButton* agree = nullptr;
+    QTRY_VERIFY((agree = checker->findChild<QPushButton*>("agreeButton")) != nullptr);
+    const QString text = checker->findChild<QLabel*>("agreementText")->text();
+    EXPECT_TRUE(
+        text.contains("Please read the following documents carefully before using Selvarin:"));
+    EXPECT_TRUE(text.contains(AgreementPage::termsAddress()));
+    EXPECT_TRUE(AgreementPage::termsAddress().startsWith("https://"));
+    EXPECT_TRUE(AgreementPage::termsAddress().endsWith("/term-of-use/"));
+    EXPECT_TRUE(AgreementPage::privacyAddress().endsWith("/privacy-policy/"));
+
+    QTest::mouseClick(agree, Qt::LeftButton);
+    EXPECT_EQ(window.navigator()->top()->objectName(), "loginStandIn");
+    EXPECT_EQ(window.navigator()->depth(), 1) << "no way back to the gate";
+    EXPECT_EQ(PreferencesStore::shared().getBool(keys::agreed), true);
+    EXPECT_EQ(PreferencesStore::shared().getBool(keys::hasCompletedSetup), true);
+
+    // Accepted before: the login screen at once, in place.
+    auto* again = new AgreementChecker(window.navigator(), window.messageBar(), loginStandIn);
+    window.navigator()->push(again);
+    QTRY_VERIFY(again->findChild<QWidget*>("loginStandIn") != nullptr);
+    EXPECT_EQ(again->findChild<QPushButton*>("agreeButton"), nullptr);
+}
+
+TEST_F(Shell, AFailedAgreementSaveStaysAndSaysSo) {
+    writeFile(dir.file("blocker"), std::string("a file where a folder should be"));
+    PreferencesStore::useSharedFile(QString::fromStdString(dir.file("blocker/prefs.ini")));
+    SystemTray tray;
+    MainWindow window(&tray);
+    window.show();
+    auto* page = new AgreementPage(window.navigator(), window.messageBar(), loginStandIn);
+    window.navigator()->push(page);
+    QTest::mouseClick(page->findChild<QPushButton*>("agreeButton"), Qt::LeftButton);
+    EXPECT_EQ(window.messageBar()->text(), "Error saving agreement. Please try again.");
+    EXPECT_EQ(window.navigator()->top(), page);
+}
