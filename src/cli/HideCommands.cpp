@@ -17,13 +17,6 @@ QString absolute(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).absoluteFilePath();
 }
 
-std::string textOf(const std::exception& error) {
-    if (const auto* engineError = dynamic_cast<const engine::EngineError*>(&error)) {
-        return engineError->text();
-    }
-    return engine::GeneralError(error.what()).text();
-}
-
 // A stored path as it is, or the newest entry whose original is path.
 std::optional<QString> storedPathFor(const services::HiddenFilesMap& registry,
                                      const QString& path) {
@@ -50,7 +43,7 @@ QCoro::Task<int> runHide(Invocation invocation) {
             co_await std::move(hide);
         } catch (const std::exception& error) {
             failed = true;
-            printError(file + ": " + textOf(error));
+            printError(file + ": " + engine::errorText(error));
         }
     }
     co_return failed ? 1 : 0;
@@ -71,7 +64,7 @@ QCoro::Task<int> runRestore(Invocation invocation) {
             co_await std::move(show);
         } catch (const std::exception& error) {
             failed = true;
-            printError(path + ": " + textOf(error));
+            printError(path + ": " + engine::errorText(error));
         }
     }
     co_return failed ? 1 : 0;

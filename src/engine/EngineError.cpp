@@ -24,6 +24,13 @@ std::string GeneralError::text() const {
     return "Exception: " + message();
 }
 
+std::string errorText(const std::exception& error) {
+    if (const auto* engineError = dynamic_cast<const EngineError*>(&error)) {
+        return engineError->text();
+    }
+    return GeneralError(error.what()).text();
+}
+
 FileSystemError systemError(const std::string& what, int errorNumber, const std::string& path) {
     return FileSystemError(what + ": " + std::strerror(errorNumber), path);
 }

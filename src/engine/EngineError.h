@@ -42,6 +42,9 @@ public:
     [[nodiscard]] std::string text() const override;
 };
 
+// The text form of any exception: an engine error's own, anything else as a general error.
+[[nodiscard]] std::string errorText(const std::exception& error);
+
 // Builds a file-system error from errno, keeping the operating system's wording.
 [[nodiscard]] FileSystemError systemError(const std::string& what, int errorNumber,
                                           const std::string& path);

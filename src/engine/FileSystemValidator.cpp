@@ -36,13 +36,6 @@ ValidationIssue issue(ValidationIssueType type, std::string message, ValidationS
     return ValidationIssue{type, std::move(message), severity};
 }
 
-std::string errorText(const std::exception& error) {
-    if (const auto* engineError = dynamic_cast<const EngineError*>(&error)) {
-        return engineError->text();
-    }
-    return GeneralError(error.what()).text();
-}
-
 } // namespace
 
 void ValidationResult::add(ValidationIssue issue) {

@@ -134,21 +134,9 @@ InputFile::~InputFile() {
 }
 
 std::size_t InputFile::read(std::span<std::uint8_t> buffer) {
-    std::size_t total = 0;
-    while (total < buffer.size()) {
-        const ssize_t got = ::read(m_fd, buffer.data() + total, buffer.size() - total);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw systemError("Cannot read input file", errno, m_path);
-        }
-        if (got == 0) {
-            break;
-        }
-        total += static_cast<std::size_t>(got);
-    }
-    return total;
+    const std::size_t got = readAt(m_position, buffer);
+    m_position += got;
+    return got;
 }
 
 std::size_t InputFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {

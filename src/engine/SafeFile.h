@@ -31,6 +31,7 @@ private:
     std::string m_path;
     int m_fd = -1;
     std::uint64_t m_size = 0;
+    std::uint64_t m_position = 0; // of read(); readAt() leaves it alone
 };
 
 // The one way files are replaced: bytes go to a working file, which is flushed to disk and then

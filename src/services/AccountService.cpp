@@ -28,13 +28,6 @@ namespace keys = records::keys;
 
 namespace {
 
-std::string textOf(const std::exception& error) {
-    if (const auto* engineError = dynamic_cast<const engine::EngineError*>(&error)) {
-        return engineError->text();
-    }
-    return GeneralError(error.what()).text();
-}
-
 // An entry written as empty text counts as absent: it can hold neither a name nor a hash.
 std::optional<QString> storedText(const QString& key) {
     std::optional<QString> text = PreferencesStore::shared().getString(key);
@@ -74,7 +67,7 @@ UsersMap readUsers() {
         }
         return users;
     } catch (const std::exception& error) {
-        printLine("Error loading users: " + textOf(error));
+        printLine("Error loading users: " + engine::errorText(error));
         return {};
     }
 }
@@ -115,7 +108,7 @@ void recordLoginNow(const QString& userName, const QDateTime& time) {
                 printLine("Read existing history with " + std::to_string(history.size()) +
                           " entries");
             } catch (const std::exception& error) {
-                printLine("Error reading existing history: " + textOf(error));
+                printLine("Error reading existing history: " + engine::errorText(error));
                 history = Json::array();
             }
         } else {
@@ -135,7 +128,7 @@ void recordLoginNow(const QString& userName, const QDateTime& time) {
         printLine("Saved login history with " + std::to_string(history.size()) +
                   " entries (new encryption format)");
     } catch (const std::exception& error) {
-        printLine("Error recording login: " + textOf(error));
+        printLine("Error recording login: " + engine::errorText(error));
     }
 }
 
@@ -237,7 +230,7 @@ QCoro::Task<LoginResult> AccountService::login(QString userName, QString passwor
             });
         accepted = co_await std::move(check);
     } catch (const std::exception& error) {
-        printLine("Error during login: " + textOf(error));
+        printLine("Error during login: " + engine::errorText(error));
         co_return LoginResult{false, user, accountText::loginError};
     }
     if (!accepted) {
@@ -279,7 +272,7 @@ AccountService::changeAccountPassword(QString currentPassword, QString newPasswo
             });
         result = co_await std::move(run);
     } catch (const std::exception& error) {
-        printLine("Error changing password: " + textOf(error));
+        printLine("Error changing password: " + engine::errorText(error));
         result = {false, accountText::changePasswordError};
     }
     co_return result;
@@ -299,7 +292,7 @@ QCoro::Task<void> AccountService::recordLogin(QString userName) {
     try {
         co_await std::move(run);
     } catch (const std::exception& error) {
-        printLine("Error recording login: " + textOf(error));
+        printLine("Error recording login: " + engine::errorText(error));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "AutoEncryptionService.h"
 
+#include "ConsoleName.h"
 #include "WorkerCall.h"
 
 #include "engine/AdvancedEncryptionService.h"
@@ -34,17 +35,6 @@ namespace {
 
 constexpr qint64 longestRetryDelayMs = 60'000;
 constexpr int sweepIntervalMs = 100;
-
-std::string nameOf(const QString& path) {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toStdString();
-}
-
-std::string textOf(const std::exception& error) {
-    if (const auto* engineError = dynamic_cast<const engine::EngineError*>(&error)) {
-        return engineError->text();
-    }
-    return GeneralError(error.what()).text();
-}
 
 std::string listText(const QStringList& items) {
     return "[" + items.join(QStringLiteral(", ")).toStdString() + "]";
@@ -168,7 +158,7 @@ QCoro::Task<void> AutoEncryptionService::loadConfig(bool resumeWatching) {
                       " folders");
         }
     } catch (const std::exception& error) {
-        printLine("Error loading auto encryption config: " + textOf(error));
+        printLine("Error loading auto encryption config: " + engine::errorText(error));
         resetPersistedFields();
     }
 }
@@ -198,7 +188,7 @@ QCoro::Task<void> AutoEncryptionService::saveConfig() {
         co_await std::move(seal);
         printLine("Auto-encryption config saved successfully");
     } catch (const std::exception& error) {
-        printLine("Error saving auto encryption config: " + textOf(error));
+        printLine("Error saving auto encryption config: " + engine::errorText(error));
     }
 }
 
@@ -243,7 +233,7 @@ QCoro::Task<bool> AutoEncryptionService::startWatching() {
         }
         co_return true;
     } catch (const std::exception& error) {
-        printLine("Error starting auto encryption: " + textOf(error));
+        printLine("Error starting auto encryption: " + engine::errorText(error));
         co_return false;
     }
 }
@@ -257,7 +247,7 @@ QCoro::Task<void> AutoEncryptionService::stopWatching() {
         QCoro::Task<void> log = logActivity(QStringLiteral("Auto encryption stopped"));
         co_await std::move(log);
     } catch (const std::exception& error) {
-        printLine("Error stopping auto encryption: " + textOf(error));
+        printLine("Error stopping auto encryption: " + engine::errorText(error));
     }
 }
 
@@ -401,20 +391,20 @@ QCoro::Task<void> AutoEncryptionService::encryptFile(QString path, int failures)
     }
     const QString lower = path.toLower();
     if (lower.endsWith(QStringLiteral(".encrypted"))) {
-        printLine("Skipping already encrypted file: " + nameOf(path));
+        printLine("Skipping already encrypted file: " + consoleName(path));
         co_return;
     }
     if (lower.endsWith(QStringLiteral(".encrypting")) ||
         lower.endsWith(QStringLiteral(".decrypting"))) {
-        printLine("Skipping file currently being encrypted: " + nameOf(path));
+        printLine("Skipping file currently being encrypted: " + consoleName(path));
         co_return;
     }
     if (isFile(path + QStringLiteral(".encrypted"))) {
-        printLine("Skipping file with existing encrypted version: " + nameOf(path));
+        printLine("Skipping file with existing encrypted version: " + consoleName(path));
         co_return;
     }
     if (AdvancedEncryptionService::isEncryptedFile(path.toStdString())) {
-        printLine("Skipping already encrypted file (advanced format): " + nameOf(path));
+        printLine("Skipping already encrypted file (advanced format): " + consoleName(path));
         co_return;
     }
     const std::optional<QString> key = keyFor(path);
@@ -436,7 +426,7 @@ QCoro::Task<void> AutoEncryptionService::encryptFile(QString path, int failures)
                     file,
                     [&](double progress) {
                         if (progress == 1.0) {
-                            printLine("Auto encryption completed for: " + nameOf(path));
+                            printLine("Auto encryption completed for: " + consoleName(path));
                         }
                     },
                     key.toStdString(), [stopping] { return stopping->load(); });
@@ -457,17 +447,18 @@ QCoro::Task<void> AutoEncryptionService::encryptFile(QString path, int failures)
             });
         const EncryptionOutcome outcome = co_await std::move(work);
         if (outcome.originalDeleted) {
-            QCoro::Task<void> log = logActivity(QStringLiteral("Original file deleted: %1")
-                                                    .arg(QString::fromStdString(nameOf(path))));
+            QCoro::Task<void> log =
+                logActivity(QStringLiteral("Original file deleted: %1")
+                                .arg(QString::fromStdString(consoleName(path))));
             co_await std::move(log);
         }
         QCoro::Task<void> log = logActivity(QStringLiteral("File encrypted: %1 (new format)")
-                                                .arg(QString::fromStdString(nameOf(path))));
+                                                .arg(QString::fromStdString(consoleName(path))));
         co_await std::move(log);
-        printLine("Auto encrypted: " + nameOf(path) + " using AdvancedEncryptionService");
+        printLine("Auto encrypted: " + consoleName(path) + " using AdvancedEncryptionService");
         notifyEncryptedFileCreated(outcome.containerPath);
     } catch (const std::exception& error) {
-        failure = textOf(error);
+        failure = engine::errorText(error);
     }
     m_filesInProgress.remove(path);
     if (failure.empty() || m_stopping->load()) {
@@ -476,7 +467,7 @@ QCoro::Task<void> AutoEncryptionService::encryptFile(QString path, int failures)
     printLine("Error auto encrypting file " + path.toStdString() + ": " + failure);
     QCoro::Task<void> log = logActivity(
         QStringLiteral("Error encrypting file: %1 - %2")
-            .arg(QString::fromStdString(nameOf(path)), QString::fromStdString(failure)));
+            .arg(QString::fromStdString(consoleName(path)), QString::fromStdString(failure)));
     co_await std::move(log);
     // Not dropped for the rest of the run: a file that could not be read yet gets another try,
     // later each time.
@@ -508,7 +499,7 @@ QCoro::Task<void> AutoEncryptionService::encryptExistingFilesInFolders() {
                 });
             files = co_await std::move(list);
         } catch (const std::exception& error) {
-            listingError = textOf(error);
+            listingError = engine::errorText(error);
         }
         if (!listingError.empty()) {
             QCoro::Task<void> log =
@@ -559,7 +550,7 @@ QCoro::Task<void> AutoEncryptionService::logActivity(QString message) {
             });
             co_await std::move(write);
         } catch (const std::exception& error) {
-            printLine("Error logging activity: " + textOf(error));
+            printLine("Error logging activity: " + engine::errorText(error));
         }
     }
     m_logWriting = false;
@@ -578,7 +569,7 @@ QCoro::Task<QStringList> AutoEncryptionService::getLogs() {
             });
         co_return co_await std::move(read);
     } catch (const std::exception& error) {
-        printLine("Error getting logs: " + textOf(error));
+        printLine("Error getting logs: " + engine::errorText(error));
         co_return QStringList{};
     }
 }
@@ -593,7 +584,7 @@ QCoro::Task<void> AutoEncryptionService::clearLogs() {
         });
         co_await std::move(clear);
     } catch (const std::exception& error) {
-        printLine("Error clearing logs: " + textOf(error));
+        printLine("Error clearing logs: " + engine::errorText(error));
     }
 }
 

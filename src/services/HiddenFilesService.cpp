@@ -1,5 +1,6 @@
 #include "HiddenFilesService.h"
 
+#include "ConsoleName.h"
 #include "WorkerCall.h"
 
 #include "engine/Console.h"
@@ -27,24 +28,12 @@ using records::SealedRecord;
 
 namespace {
 
-// Console lines name a path by the text after its last forward slash.
-std::string nameOf(const QString& path) {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toStdString();
-}
-
-std::string textOf(const std::exception& error) {
-    if (const auto* engineError = dynamic_cast<const engine::EngineError*>(&error)) {
-        return engineError->text();
-    }
-    return GeneralError(error.what()).text();
-}
-
 // Runs step; on failure writes "{context}: {error}" to the console and passes the error on.
 template <typename Step> auto logged(const char* context, Step&& step) {
     try {
         return step();
     } catch (const std::exception& error) {
-        printLine(std::string(context) + ": " + textOf(error));
+        printLine(std::string(context) + ": " + engine::errorText(error));
         throw;
     }
 }
@@ -127,7 +116,7 @@ QCoro::Task<bool> HiddenFilesService::isFileHidden(QString originalPath) {
             return std::any_of(registry.begin(), registry.end(),
                                [&](const auto& entry) { return entry.second == originalPath; });
         } catch (const std::exception& error) {
-            printLine("Error checking if file is hidden: " + textOf(error));
+            printLine("Error checking if file is hidden: " + engine::errorText(error));
             return false;
         }
     });
@@ -162,7 +151,7 @@ void HiddenFilesService::hideFileNow(const QString& originalPath,
             throw;
         }
         report(1.0);
-        printLine("File hidden successfully: " + nameOf(originalPath));
+        printLine("File hidden successfully: " + consoleName(originalPath));
     });
 }
 
@@ -218,7 +207,7 @@ HiddenFilesMap HiddenFilesService::readHiddenFiles() {
             return plain ? toMap(*plain) : HiddenFilesMap{};
         }
     } catch (const std::exception& error) {
-        printLine("Error getting hidden files: " + textOf(error));
+        printLine("Error getting hidden files: " + engine::errorText(error));
         return {};
     }
 }

@@ -73,6 +73,20 @@ protected:
         edit->setText(text);
     }
 
+    // Creates the account, logs in through the login screen and gives the home screen.
+    static QWidget* signIn(CryptoApp& app, const QString& userName) {
+        (void)finish(AccountService::instance().changeAccountPassword({}, "secret1", "secret1",
+                                                                      false, userName));
+        QWidget* login = waitFor<QWidget>(&app.window(), "loginPage");
+        if (login == nullptr) {
+            return nullptr;
+        }
+        login->findChild<QLineEdit*>("usernameField")->setText(userName);
+        login->findChild<QLineEdit*>("passwordField")->setText("secret1");
+        QTest::mouseClick(login->findChild<QPushButton*>("loginButton"), Qt::LeftButton);
+        return waitFor<QWidget>(&app.window(), "homePage");
+    }
+
     static void click(QWidget* root, const QString& button) {
         auto* widget = root->findChild<QAbstractButton*>(button);
         ASSERT_NE(widget, nullptr) << button.toStdString();
@@ -130,13 +144,8 @@ TEST_F(Session, ANewInstallationSetsUpItsAccountThenLogsIn) {
 }
 
 TEST_F(Session, InactivityLogsOutClosingEveryDialog) {
-    (void)finish(
-        AccountService::instance().changeAccountPassword({}, "secret1", "secret1", false, "bob"));
     CryptoApp app(true, false);
-    QWidget* login = waitFor<QWidget>(&app.window(), "loginPage");
-    type(login, "passwordField", "secret1");
-    click(login, "loginButton");
-    QWidget* home = waitFor<QWidget>(&app.window(), "homePage");
+    QWidget* home = signIn(app, "bob");
     ASSERT_NE(home, nullptr);
     EXPECT_FALSE(SessionState::instance().autoLogoutArmed()) << "no stored limit: off";
 
@@ -155,13 +164,8 @@ TEST_F(Session, InactivityLogsOutClosingEveryDialog) {
 }
 
 TEST_F(Session, SettingsDialogStoresTheLimitAndSaysSo) {
-    (void)finish(
-        AccountService::instance().changeAccountPassword({}, "secret1", "secret1", false, "carol"));
     CryptoApp app(true, false);
-    QWidget* login = waitFor<QWidget>(&app.window(), "loginPage");
-    type(login, "passwordField", "secret1");
-    click(login, "loginButton");
-    QWidget* home = waitFor<QWidget>(&app.window(), "homePage");
+    QWidget* home = signIn(app, "carol");
     ASSERT_NE(home, nullptr);
     const struct {
         QString choice;
