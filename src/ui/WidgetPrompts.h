@@ -1,0 +1,36 @@
+#pragma once
+
+#include "UserPrompts.h"
+
+#include <QPointer>
+
+class QProgressDialog;
+
+namespace selvarin::ui {
+
+class MessageBar;
+class Navigator;
+
+// The real dialogs, opened over the navigator's pages and known to it, so that a logout closes
+// them all.
+class WidgetPrompts final : public UserPrompts {
+public:
+    WidgetPrompts(Navigator* navigator, MessageBar* messageBar);
+    ~WidgetPrompts() override;
+
+    QCoro::Task<bool> askYesNo(QString title, QString text, QString yes, QString no) override;
+    QCoro::Task<std::optional<QString>> askKey(QString title, QString label) override;
+    QCoro::Task<QStringList> pickFiles(QString title, QString filter) override;
+    QCoro::Task<QString> pickFolder(QString title) override;
+    QCoro::Task<void> showInformation(QString title, QString text) override;
+    void showMessage(QString text) override;
+    void showProgress(QString title, QString text, double fraction) override;
+    void closeProgress() override;
+
+private:
+    QPointer<Navigator> m_navigator;
+    QPointer<MessageBar> m_messageBar;
+    QPointer<QProgressDialog> m_progress;
+};
+
+} // namespace selvarin::ui

@@ -1,0 +1,125 @@
+#include "ui/WidgetPrompts.h"
+#include "ui/MessageBar.h"
+#include "ui/Navigator.h"
+
+#include "support/TaskRunner.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace selvarin::ui;
+using selvarin::testing::finish;
+
+namespace {
+
+QWidget* visibleTopLevel(const QString& name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+// Runs the task and, once its dialog is up, lets act() answer it.
+template <typename T>
+T answer(QCoro::Task<T> task, const QString& dialogName, const std::function<void(QWidget*)>& act) {
+    QTimer::singleShot(0, [dialogName, act] {
+        QWidget* dialog = nullptr;
+        if (QTest::qWaitFor([&] { return (dialog = visibleTopLevel(dialogName)) != nullptr; },
+                            10'000)) {
+            act(dialog);
+        }
+    });
+    return finish(std::move(task), 20'000);
+}
+
+class Prompts : public ::testing::Test {
+protected:
+    QWidget window;
+    Navigator* navigator = new Navigator(&window);
+    MessageBar* bar = new MessageBar(navigator);
+    WidgetPrompts prompts{navigator, bar};
+
+    void SetUp() override {
+        window.resize(600, 400);
+        navigator->push(new QLabel("page"));
+        window.show();
+    }
+};
+
+} // namespace
+
+TEST_F(Prompts, YesNoCountsAClickOutsideAsNo) {
+    const struct {
+        const char* name;
+        std::function<void(QWidget*)> act;
+        bool expected;
+    } cases[] = {
+        {"yes",
+         [](QWidget* d) {
+             QTest::mouseClick(d->findChild<QPushButton*>("yesButton"), Qt::LeftButton);
+         },
+         true},
+        {"no",
+         [](QWidget* d) {
+             QTest::mouseClick(d->findChild<QPushButton*>("noButton"), Qt::LeftButton);
+         },
+         false},
+        {"outside", [this](QWidget*) { QTest::mouseClick(navigator->top(), Qt::LeftButton); },
+         false},
+        {"logout", [this](QWidget*) { navigator->resetTo(new QLabel("login")); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool asked = false;
+        const bool result = answer<bool>(
+            prompts.askYesNo("Delete Originals", "Delete the original files?", "Delete", "Keep"),
+            "yesNoDialog", [&](QWidget* dialog) {
+                asked =
+                    dialog->findChild<QLabel*>("message")->text() == "Delete the original files?";
+                c.act(dialog);
+            });
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(result, c.expected);
+    }
+}
+
+TEST_F(Prompts, KeyDialogIsMaskedAndCanBeCancelled) {
+    const auto typed = answer<std::optional<QString>>(
+        prompts.askKey("Enter Key", "Key"), "keyDialog", [](QWidget* dialog) {
+            auto* field = dialog->findChild<QLineEdit*>("keyField");
+            EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+            QTest::keyClicks(field, " my key ");
+            QTest::mouseClick(dialog->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+        });
+    EXPECT_EQ(typed, QString(" my key ")) << "the key is taken exactly as typed";
+    const auto cancelled = answer<std::optional<QString>>(
+        prompts.askKey("Enter Key", "Key"), "keyDialog",
+        [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    EXPECT_FALSE(cancelled.has_value());
+}
+
+TEST_F(Prompts, ProgressCannotBeDismissedByTheUser) {
+    prompts.showProgress("Encrypting", "file 1 of 3", 0.25);
+    auto* progress = qobject_cast<QProgressDialog*>(visibleTopLevel("progressDialog"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->value(), 250);
+    EXPECT_TRUE(progress->findChildren<QPushButton*>().isEmpty()) << "no cancel button";
+    QTest::keyClick(progress, Qt::Key_Escape);
+    progress->close();
+    EXPECT_TRUE(progress->isVisible());
+    prompts.showProgress("Encrypting", "file 2 of 3", 0.5);
+    EXPECT_EQ(progress->labelText(), "file 2 of 3");
+    prompts.closeProgress();
+    EXPECT_EQ(visibleTopLevel("progressDialog"), nullptr);
+    prompts.showMessage("Encrypted 3 files");
+    EXPECT_EQ(bar->text(), "Encrypted 3 files");
+}
