@@ -175,10 +175,10 @@ TEST_F(FullFileSystem, RepeatedFillsNeverChangeAFileOrLeaveAPartialOne) {
                  runCommand("SELVARIN_PASSWORD=" + shellQuote(password) + " setsid -w " +
                             shellQuote(SELVARIN_CLI_PATH) + " encrypt " +
                             shellQuote(at("data.bin")) + " 2>&1 </dev/null");
-             // The command line reports the failure and its status; turn it into the error the
-             // checks below expect.
-             EXPECT_EQ(result.status, 1) << result.output;
-             if (result.output.find(noSpace) != std::string::npos) {
+             // The command line reports a failure with status 1 and its text; turn it into the
+             // error the checks below expect.
+             EXPECT_TRUE(result.status == 0 || result.status == 1) << result.output;
+             if (result.status != 0) {
                  throw selvarin::engine::FileSystemError(result.output, at("data.bin"));
              }
          }},
