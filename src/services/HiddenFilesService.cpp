@@ -141,15 +141,17 @@ void HiddenFilesService::hideFileNow(const QString& originalPath,
         const QString storedPath = records::AppPaths::storageFolder() + QLatin1Char('/') +
                                    storedNameFor(originalPath, QDateTime::currentMSecsSinceEpoch());
         report(0.5);
-        engine::moveFile(originalPath.toStdString(), storedPath.toStdString());
-        report(0.9);
+        // The entry is written before the move: a crash between the two then leaves the file in
+        // place with an entry that points nowhere, never a stored file that no entry leads back
+        // to.
+        addToHiddenFiles(storedPath, originalPath);
         try {
-            addToHiddenFiles(storedPath, originalPath);
+            engine::moveFile(originalPath.toStdString(), storedPath.toStdString());
         } catch (...) {
-            // A stored file without a registry entry would be lost to the user: put it back.
-            engine::moveFile(storedPath.toStdString(), originalPath.toStdString());
+            removeEntry(storedPath);
             throw;
         }
+        report(0.9);
         report(1.0);
         printLine("File hidden successfully: " + consoleName(originalPath));
     });

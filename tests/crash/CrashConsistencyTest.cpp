@@ -266,10 +266,7 @@ bool hideIsAvailable() {
 // preferences. After a kill at any moment the file is at its original place, or in storage with a
 // registry entry that `hidden` can read; a stored file the registry does not know is lost to the
 // user.
-// Disabled while hiding moves the file before it writes the registry entry: a kill between the two
-// leaves the file in storage where no listing finds it. Run it with
-// --gtest_also_run_disabled_tests; enable it once the entry is written before the move.
-TEST_F(CrashConsistency, DISABLED_HidingKilledAtAnyMomentNeverLosesTheFile) {
+TEST_F(CrashConsistency, HidingKilledAtAnyMomentNeverLosesTheFile) {
     if (!hideIsAvailable()) {
         GTEST_SKIP() << "this selvarin-cli has no hide command";
     }

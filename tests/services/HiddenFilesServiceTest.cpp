@@ -163,7 +163,7 @@ TEST_F(HiddenFiles, UnsealedRegistryIsReadAndSealedOnTheNextWrite) {
     EXPECT_TRUE(registry().empty());
 }
 
-TEST_F(HiddenFiles, AFailedRegistryWriteMovesTheFileBack) {
+TEST_F(HiddenFiles, AFailedRegistryWriteLeavesTheFileInPlace) {
     const QString original = make("keep.txt", "keep me");
     writeFile(dir.file("blocker"), std::string("a file where a folder should be"));
     PreferencesStore::useSharedFile(QString::fromStdString(dir.file("blocker/prefs.ini")));
