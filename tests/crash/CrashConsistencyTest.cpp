@@ -286,11 +286,16 @@ TEST_F(CrashConsistency, HidingKilledAtAnyMomentNeverLosesTheFile) {
         writeFile(path, randomData(64 * 1024, static_cast<std::uint32_t>(1000 + round)));
         return path;
     };
-    const std::string first = makeFile(-1);
-    const TimedRun reference = runToEnd(cli, {"hide", first}, hideEnvironment, log);
-    ASSERT_EQ(reference.status, 0) << logOf(log);
-    const auto listed = hiddenFiles(shellEnvironment);
-    ASSERT_TRUE(listed && listed->count(first)) << "hide did not register the file";
+    // The first hide also creates the registry; later ones read and rewrite it, which takes
+    // longer, so the second run sets the time the kills are spread over.
+    TimedRun reference;
+    for (const int warmUp : {-2, -1}) {
+        const std::string file = makeFile(warmUp);
+        reference = runToEnd(cli, {"hide", file}, hideEnvironment, log);
+        ASSERT_EQ(reference.status, 0) << logOf(log);
+        const auto listed = hiddenFiles(shellEnvironment);
+        ASSERT_TRUE(listed && listed->count(file)) << "hide did not register the file";
+    }
 
     const std::uint32_t seed = freshSeed();
     const auto moments = killMoments(reference.elapsed, seed);
@@ -347,4 +352,5 @@ TEST_F(CrashConsistency, HidingKilledAtAnyMomentNeverLosesTheFile) {
     std::cout << "[          ] " << tally.summary() << " (run time "
               << milliseconds(reference.elapsed) << " ms, seed " << seed << ")\n";
     EXPECT_GE(tally.killed, rounds / 2) << tally.summary();
+    EXPECT_GT(tally.outputPresent, 0) << "no round got as far as moving the file";
 }
