@@ -1,14 +1,12 @@
 #pragma once
 
-#include "ActivityLog.h"
-
 #include <QObject>
 #include <QTimer>
 
 namespace selvarin::app {
 
 // The values that outlive every screen and every logout, one per process: the auto-logout
-// limit and its single timer, the return-to-login flag set from the tray, and the activity log.
+// limit and its single timer, and the return-to-login flag set from the tray.
 class SessionState final : public QObject {
     Q_OBJECT
 public:
@@ -16,9 +14,6 @@ public:
 
     // 0 or less: automatic logout is off.
     double autoLogoutMinutes = 0;
-
-    // What the manual file operations did; kept across logouts, lost when the process ends.
-    ActivityLog activityLog;
 
     // The one auto-logout deadline; arming replaces any pending one. Measured on a clock that
     // keeps running while the machine sleeps, so a resume past the deadline logs out at once.

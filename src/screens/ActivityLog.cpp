@@ -7,7 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace selvarin::app {
+namespace selvarin::screens {
 
 namespace {
 
@@ -19,6 +19,11 @@ QString plural(qint64 count, const char* unit) {
 }
 
 } // namespace
+
+ActivityLog& ActivityLog::shared() {
+    static ActivityLog log;
+    return log;
+}
 
 QString ActivityLogEntry::toJson() const {
     // Built by hand: QJsonObject sorts its keys, and the order here is part of the form.
@@ -101,4 +106,4 @@ QString ActivityLog::relativeTime(const QDateTime& timestamp, const QDateTime& n
     return QStringLiteral("Just now");
 }
 
-} // namespace selvarin::app
+} // namespace selvarin::screens

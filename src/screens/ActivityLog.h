@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace selvarin::app {
+namespace selvarin::screens {
 
 // What the manual encrypt and decrypt flows did to one file on one day.
 struct ActivityLogEntry {
@@ -29,6 +29,9 @@ struct ActivityLogEntry {
 // across logouts for the life of the process.
 class ActivityLog final {
 public:
+    // The log of this process, shared by every screen and flow.
+    static ActivityLog& shared();
+
     static constexpr int capacity = 100;
 
     // One entry per file and calendar day: a second action on the same file the same day joins
@@ -49,4 +52,4 @@ private:
     std::vector<ActivityLogEntry> m_entries;
 };
 
-} // namespace selvarin::app
+} // namespace selvarin::screens

@@ -1,8 +1,8 @@
-#include "app/ActivityLog.h"
+#include "screens/ActivityLog.h"
 
 #include <gtest/gtest.h>
 
-using selvarin::app::ActivityLog;
+using selvarin::screens::ActivityLog;
 
 namespace {
 const QDateTime morning(QDate(2026, 3, 7), QTime(9, 0));
