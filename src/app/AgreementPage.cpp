@@ -1,12 +1,12 @@
 #include "AgreementPage.h"
 
-#include "AppBar.h"
 #include "AppSettings.h"
 
 #include "engine/Console.h"
 #include "engine/EngineError.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
+#include "ui/AppBar.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
 
@@ -60,7 +60,7 @@ AgreementPage::AgreementPage(ui::Navigator* navigator, ui::MessageBar* messageBa
     setObjectName(QStringLiteral("agreementPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 16);
-    layout->addWidget(makeAppBar(QStringLiteral("Agreement")));
+    layout->addWidget(ui::makeAppBar(QStringLiteral("Agreement")));
 
     auto* text = new QLabel;
     text->setObjectName(QStringLiteral("agreementText"));

@@ -1,11 +1,11 @@
 #include "HomePage.h"
 
-#include "AppBar.h"
 #include "AutoLogout.h"
 #include "SessionState.h"
 
 #include "engine/Console.h"
 #include "services/AutoEncryptionService.h"
+#include "ui/AppBar.h"
 #include "ui/DialogAwaiter.h"
 #include "ui/Navigator.h"
 
@@ -76,7 +76,7 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
     setObjectName(QStringLiteral("homePage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    QWidget* bar = makeAppBar(QStringLiteral("Home Page"));
+    QWidget* bar = ui::makeAppBar(QStringLiteral("Home Page"));
     auto* settings = new QToolButton;
     settings->setObjectName(QStringLiteral("autoLogoutSettingsAction"));
     settings->setText(QStringLiteral("⏲"));

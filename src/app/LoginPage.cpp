@@ -1,6 +1,5 @@
 #include "LoginPage.h"
 
-#include "AppBar.h"
 #include "AutoLogout.h"
 #include "PasswordDialog.h"
 
@@ -8,6 +7,8 @@
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
 #include "services/AccountService.h"
+#include "ui/AppBar.h"
+#include "ui/MaskedField.h"
 #include "ui/Navigator.h"
 
 #include <QCoroTask>
@@ -57,20 +58,17 @@ QCoro::Task<void> runLogin(QPointer<LoginPage> page, QString userName, QString p
 LoginPage::LoginPage(HomeFactory makeHomePage)
     : m_makeHomePage(std::move(makeHomePage))
     , m_userName(new QLineEdit)
-    , m_password(new QLineEdit)
+    , m_password(ui::makeMaskedField(QStringLiteral("passwordField")))
     , m_error(new QLabel)
     , m_loginButton(new QPushButton(QStringLiteral("Login"))) {
     setObjectName(QStringLiteral("loginPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(makeAppBar(QStringLiteral("Login")));
+    layout->addWidget(ui::makeAppBar(QStringLiteral("Login")));
     auto* body = new QVBoxLayout;
     body->setContentsMargins(24, 24, 24, 24);
     body->setSpacing(12);
     m_userName->setObjectName(QStringLiteral("usernameField"));
-    m_password->setObjectName(QStringLiteral("passwordField"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;")); // •
     m_error->setObjectName(QStringLiteral("loginError"));
     m_error->setStyleSheet(QStringLiteral("color: #f44336;"));
     m_error->setVisible(false);

@@ -3,6 +3,7 @@
 #include "engine/Console.h"
 #include "services/AccountService.h"
 #include "ui/DialogAwaiter.h"
+#include "ui/MaskedField.h"
 
 #include <QCoroTimer>
 #include <QDialog>
@@ -20,14 +21,6 @@ namespace selvarin::app {
 using services::AccountService;
 
 namespace {
-
-QLineEdit* maskedField(const QString& objectName) {
-    auto* field = new QLineEdit;
-    field->setObjectName(objectName);
-    field->setEchoMode(QLineEdit::Password);
-    field->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;")); // •
-    return field;
-}
 
 QWidget* fieldWithHint(QLineEdit* field, const QString& hint) {
     auto* box = new QWidget;
@@ -119,14 +112,14 @@ QCoro::Task<void> showChangePasswordDialog(QWidget* parent) {
     }
     QLineEdit* current = nullptr;
     if (hasCurrent) {
-        current = maskedField(QStringLiteral("currentPassword"));
+        current = ui::makeMaskedField(QStringLiteral("currentPassword"));
         form->addRow(QStringLiteral("Current Password"),
                      fieldWithHint(current, QStringLiteral("Enter your current account password")));
     }
-    QLineEdit* next = maskedField(QStringLiteral("newPassword"));
+    QLineEdit* next = ui::makeMaskedField(QStringLiteral("newPassword"));
     form->addRow(hasCurrent ? QStringLiteral("New Password") : QStringLiteral("Set Password"),
                  fieldWithHint(next, QStringLiteral("Minimum 6 characters required")));
-    QLineEdit* confirmation = maskedField(QStringLiteral("confirmPassword"));
+    QLineEdit* confirmation = ui::makeMaskedField(QStringLiteral("confirmPassword"));
     form->addRow(hasCurrent ? QStringLiteral("Confirm New Password")
                             : QStringLiteral("Confirm Password"),
                  fieldWithHint(confirmation, QStringLiteral("Must match the password above")));

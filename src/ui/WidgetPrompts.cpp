@@ -1,6 +1,7 @@
 #include "WidgetPrompts.h"
 
 #include "DialogAwaiter.h"
+#include "MaskedField.h"
 #include "MessageBar.h"
 #include "Navigator.h"
 
@@ -112,10 +113,7 @@ QCoro::Task<std::optional<QString>> WidgetPrompts::askKey(QString title, QString
     QDialog* dialog = newDialog(m_navigator, QStringLiteral("keyDialog"), title);
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(new QLabel(label));
-    auto* field = new QLineEdit;
-    field->setObjectName(QStringLiteral("keyField"));
-    field->setEchoMode(QLineEdit::Password);
-    field->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;")); // •
+    QLineEdit* field = makeMaskedField(QStringLiteral("keyField"));
     layout->addWidget(field);
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
