@@ -5,10 +5,11 @@
 #include "engine/Console.h"
 #include "services/AutoEncryptionService.h"
 
-#include <QCoroSignal>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include <coroutine>
 #include <csignal>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -37,6 +38,33 @@ std::optional<bool> onOff(const std::string& text) {
     return std::nullopt;
 }
 
+// Resumes its coroutine once the notifier's descriptor is readable. The coroutine resumes from
+// the event loop, never inside the notifier's own signal, so the notifier may be destroyed then.
+// (Awaiting the signal through qCoro would copy its private tag argument, which is never built.)
+class Readable {
+public:
+    explicit Readable(QSocketNotifier& notifier)
+        : m_notifier(notifier) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) {
+        QSocketNotifier* notifier = &m_notifier;
+        QObject::connect(
+            notifier, &QSocketNotifier::activated, notifier,
+            [notifier, waiter] {
+                notifier->setEnabled(false);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [waiter] { waiter.resume(); },
+                    Qt::QueuedConnection);
+            },
+            Qt::SingleShotConnection);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QSocketNotifier& m_notifier;
+};
+
 // Completes when SIGINT or SIGTERM arrives.
 QCoro::Task<void> stopSignal() {
     const sigset_t stopSet = stopSignalSet();
@@ -45,7 +73,7 @@ QCoro::Task<void> stopSignal() {
         throw std::runtime_error("cannot wait for stopSet");
     }
     QSocketNotifier notifier(fd, QSocketNotifier::Read);
-    co_await qCoro(&notifier, &QSocketNotifier::activated);
+    co_await Readable(notifier);
     ::close(fd);
 }
 

@@ -31,6 +31,10 @@ Bytes asBytes(std::string_view text) noexcept {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+void releaseThreadState() noexcept {
+    OPENSSL_thread_stop();
+}
+
 void randomBytes(std::span<std::uint8_t> out) {
     if (RAND_bytes(out.data(), asInt(out.size(), "random")) != 1) {
         fail("random source");

@@ -30,6 +30,20 @@ void randomBytes(std::span<std::uint8_t> out);
 
 [[nodiscard]] std::array<std::uint8_t, sha256Length> sha256(Bytes message);
 
+// Frees the calling thread's cryptographic state (its random generators, error queue). Pool
+// threads outlive the work they run and may still be alive when the process exits, after the
+// library's own clean-up; work run on such a thread releases the state it made when it ends.
+// Later use on the thread sets the state up again.
+void releaseThreadState() noexcept;
+
+// Releases the thread's cryptographic state when the scope of a piece of pool work ends.
+struct ThreadStateRelease {
+    ThreadStateRelease() = default;
+    ThreadStateRelease(const ThreadStateRelease&) = delete;
+    ThreadStateRelease& operator=(const ThreadStateRelease&) = delete;
+    ~ThreadStateRelease() { releaseThreadState(); }
+};
+
 // Compares in time that depends on the length only, never on where the bytes differ.
 [[nodiscard]] bool constantTimeEqual(Bytes a, Bytes b) noexcept;
 

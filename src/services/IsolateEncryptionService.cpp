@@ -3,6 +3,7 @@
 #include "Semaphore.h"
 
 #include "engine/AdvancedEncryptionService.h"
+#include "engine/Crypto.h"
 #include "engine/EngineError.h"
 
 #include <QCoroFuture>
@@ -206,7 +207,10 @@ QCoro::Task<QString> IsolateEncryptionService::runInIsolate(Entry entry, QString
 
     const detail::IsolateMessage message{channel, path, password, stopRequested};
     QFuture<detail::IsolateResultMessage> worker =
-        QtConcurrent::run(&workerPool(), [entry, message] { return entry(message); });
+        QtConcurrent::run(&workerPool(), [entry, message] {
+            const engine::crypto::ThreadStateRelease release;
+            return entry(message);
+        });
     detail::IsolateResultMessage result;
     QString lostWorker;
     try {

@@ -2,6 +2,8 @@
 
 #include "FileJobMessages.h"
 
+#include "engine/Crypto.h"
+
 #include <QCoroFuture>
 #include <QException>
 #include <QThreadPool>
@@ -29,7 +31,10 @@ QCoro::Task<T> runOnWorker(QThreadPool* pool, std::function<T(const ProgressRepo
     const ProgressReport report = [channel](double progress) {
         emit channel->progressReceived(progress);
     };
-    QFuture<T> future = QtConcurrent::run(pool, [work, report] { return work(report); });
+    QFuture<T> future = QtConcurrent::run(pool, [work, report] {
+        const engine::crypto::ThreadStateRelease release;
+        return work(report);
+    });
     std::exception_ptr error;
     try {
         if constexpr (std::is_void_v<T>) {

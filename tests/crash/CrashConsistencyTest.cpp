@@ -40,11 +40,12 @@ void preferDiskBackedTemporaryFolder() {
 }
 
 // Kill moments spread evenly over the measured run time, one at a random point of each slice,
-// and a little past its end to catch the final rename and folder sync.
-std::vector<Clock::duration> killMoments(Clock::duration runTime, std::uint32_t seed) {
+// and past its end by `overrun` (a fraction of the run time) to catch the final steps.
+std::vector<Clock::duration> killMoments(Clock::duration runTime, std::uint32_t seed,
+                                         double overrun = 0.1) {
     std::mt19937 generator(seed);
     std::uniform_real_distribution<double> within(0.0, 1.0);
-    const double span = std::chrono::duration<double>(runTime).count() * 1.1;
+    const double span = std::chrono::duration<double>(runTime).count() * (1.0 + overrun);
     std::vector<Clock::duration> moments;
     for (int i = 0; i < rounds; ++i) {
         const double seconds = span * (i + within(generator)) / rounds;
@@ -297,8 +298,11 @@ TEST_F(CrashConsistency, HidingKilledAtAnyMomentNeverLosesTheFile) {
         ASSERT_TRUE(listed && listed->count(file)) << "hide did not register the file";
     }
 
+    // Moving the file is the last, short step after two key derivations, and a busy machine
+    // stretches the killed runs beyond the measured one; a wider overrun makes sure some rounds
+    // get that far.
     const std::uint32_t seed = freshSeed();
-    const auto moments = killMoments(reference.elapsed, seed);
+    const auto moments = killMoments(reference.elapsed, seed, 0.5);
     KillTally tally;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round) + ", kill after " +
