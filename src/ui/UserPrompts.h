@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PromptContent.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,26 @@ public:
     // A progress display the user cannot dismiss; the flow closes it.
     virtual void showProgress(QString title, QString text, double fraction) = 0;
     virtual void closeProgress() = 0;
+
+    // A dialog of text blocks; true for the accept button. Awaiting is optional: a flow that
+    // does not wait for it may drop the task.
+    virtual QCoro::Task<bool> askDialog(DialogContent content) = 0;
+    virtual void showToneMessage(QString text, MessageTone tone, int durationMs) = 0;
+    // Two masked fields, "Cancel" and "Confirm"; Enter does not confirm. Confirm closes the
+    // dialog only when check accepts; nullopt when cancelled.
+    virtual QCoro::Task<std::optional<QString>>
+    askNewKey(QString title, QString keyLabel, QString confirmLabel, KeyPairCheck check) = 0;
+    // One masked field whose key is checked (asynchronously) before the dialog closes with it;
+    // "Cancel" and "Confirm", Enter confirms, a click outside does nothing. Returns only after a
+    // check in progress has ended; nullopt when cancelled or locked out.
+    virtual QCoro::Task<std::optional<QString>> askCheckedKey(CheckedKeyRequest request,
+                                                              KeyCheck check) = 0;
+    // The file batch progress dialog (no buttons, cannot be closed by the user); closeProgress
+    // closes it.
+    virtual void showFileProgress(QString title, FileProgressView view) = 0;
+    // A modal with a spinning indicator that the user cannot close.
+    virtual void showBusy(QString text, QString detail) = 0;
+    virtual void closeBusy() = 0;
 };
 
 } // namespace selvarin::ui

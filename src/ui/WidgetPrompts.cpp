@@ -8,13 +8,17 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace selvarin::ui {
@@ -73,6 +77,7 @@ WidgetPrompts::WidgetPrompts(Navigator* navigator, MessageBar* messageBar)
 
 WidgetPrompts::~WidgetPrompts() {
     closeProgress();
+    closeBusy();
 }
 
 QCoro::Task<bool> WidgetPrompts::askYesNo(QString title, QString text, QString yes, QString no) {
@@ -213,6 +218,375 @@ void WidgetPrompts::closeProgress() {
         m_progress->hide();
         m_progress->deleteLater();
         m_progress = nullptr;
+    }
+    if (m_fileProgress) {
+        m_fileProgress->hide();
+        m_fileProgress->deleteLater();
+        m_fileProgress = nullptr;
+    }
+}
+
+namespace {
+
+void closeOnOutsideClick(Navigator* navigator, QDialog* dialog) {
+    auto* outside = new OutsideClick(dialog);
+    navigator->window()->installEventFilter(outside);
+    for (QWidget* child : navigator->window()->findChildren<QWidget*>()) {
+        if (!dialog->isAncestorOf(child) && child != dialog) {
+            child->installEventFilter(outside);
+        }
+    }
+}
+
+// Only the flow closes it: neither Escape nor the window's close button does.
+class FixedDialog final : public QDialog {
+public:
+    using QDialog::QDialog;
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+QLabel* newLabel(const QString& text, const QString& name, const QString& style = {}) {
+    auto* label = new QLabel(text);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    if (!style.isEmpty()) {
+        label->setStyleSheet(style);
+    }
+    return label;
+}
+
+QWidget* scrolling(QLabel* label, int maxHeight) {
+    auto* area = new QScrollArea;
+    area->setObjectName(label->objectName() + QStringLiteral("Area"));
+    area->setWidgetResizable(true);
+    area->setWidget(label);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (maxHeight > 0) {
+        area->setMaximumHeight(maxHeight);
+    }
+    return area;
+}
+
+QWidget* framed(QLabel* label, const QString& border) {
+    auto* frame = new QFrame;
+    frame->setObjectName(label->objectName() + QStringLiteral("Frame"));
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 6px; }")
+                             .arg(frame->objectName(), border));
+    auto* layout = new QVBoxLayout(frame);
+    layout->addWidget(label);
+    return frame;
+}
+
+QWidget* makeBlock(const DialogBlock& block) {
+    using Kind = DialogBlock::Kind;
+    switch (block.kind) {
+    case Kind::headline: {
+        QLabel* label =
+            newLabel(block.text, QStringLiteral("headline"), QStringLiteral("font-weight: bold;"));
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    }
+    case Kind::text:
+        return newLabel(block.text, QStringLiteral("text"));
+    case Kind::smallScrolling:
+        return scrolling(
+            newLabel(block.text, QStringLiteral("smallText"), QStringLiteral("font-size: 11px;")),
+            block.maxHeight);
+    case Kind::scrolling:
+        return scrolling(newLabel(block.text, QStringLiteral("scrollingText")), block.maxHeight);
+    case Kind::list:
+        return scrolling(newLabel(block.text, QStringLiteral("list")), block.maxHeight);
+    case Kind::success:
+    case Kind::safeNotice:
+        return newLabel(block.text, QStringLiteral("success"),
+                        QStringLiteral("font-weight: bold; color: #4caf50;"));
+    case Kind::failure:
+        return newLabel(block.text, QStringLiteral("failure"),
+                        QStringLiteral("font-weight: bold; color: #f44336;"));
+    case Kind::notice:
+        return newLabel(block.text, QStringLiteral("notice"),
+                        QStringLiteral("font-weight: bold; color: #42a5f5;"));
+    case Kind::framedWarning:
+        return framed(
+            newLabel(block.text, QStringLiteral("warning"), QStringLiteral("color: #ef9a9a;")),
+            QStringLiteral("#f44336"));
+    case Kind::framedNote:
+        return framed(newLabel(block.text, QStringLiteral("note")), QStringLiteral("#90caf9"));
+    }
+    return newLabel(block.text, QStringLiteral("text"));
+}
+
+QPushButton* newButton(const QString& text, const QString& name) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+struct CheckedKeyState {
+    KeyCheck check;
+    bool busy = false;
+    bool locked = false;
+    std::optional<QString> acceptedKey;
+    std::optional<QCoro::Task<void>> inFlight;
+};
+
+struct CheckedKeyWidgets {
+    QPointer<QDialog> dialog;
+    QPointer<QLabel> error;
+    QPointer<QLabel> warning;
+    QPointer<QWidget> warningFrame;
+};
+
+QCoro::Task<void> runKeyCheck(std::shared_ptr<CheckedKeyState> state, CheckedKeyWidgets widgets,
+                              QString key) {
+    state->busy = true;
+    KeyCheckOutcome outcome;
+    bool checked = false;
+    try {
+        QCoro::Task<KeyCheckOutcome> checking = state->check(key);
+        outcome = co_await std::move(checking);
+        checked = true;
+    } catch (...) {
+        // A check that cannot answer decides nothing; the user may try again.
+    }
+    state->busy = false;
+    if (!checked || !widgets.dialog) {
+        co_return;
+    }
+    widgets.error->setText(outcome.error);
+    widgets.error->setVisible(!outcome.error.isEmpty());
+    widgets.warning->setText(outcome.attemptsWarning);
+    widgets.warningFrame->setVisible(!outcome.attemptsWarning.isEmpty());
+    if (outcome.accepted) {
+        state->acceptedKey = key;
+        widgets.dialog->accept();
+        co_return;
+    }
+    if (outcome.closeAfterMs) {
+        state->locked = true;
+        QTimer::singleShot(*outcome.closeAfterMs, widgets.dialog.data(),
+                           [dialog = widgets.dialog] { dialog->reject(); });
+    }
+}
+
+} // namespace
+
+QCoro::Task<bool> WidgetPrompts::askDialog(DialogContent content) {
+    if (!m_navigator) {
+        co_return false;
+    }
+    QDialog* dialog = newDialog(m_navigator, content.objectName, content.title);
+    auto* layout = new QVBoxLayout(dialog);
+    for (const DialogBlock& block : content.blocks) {
+        layout->addWidget(makeBlock(block));
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    if (!content.rejectText.isEmpty()) {
+        QPushButton* no = newButton(content.rejectText, QStringLiteral("noButton"));
+        QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
+        buttons->addWidget(no);
+    }
+    QPushButton* yes = newButton(content.acceptText, QStringLiteral("yesButton"));
+    QObject::connect(yes, &QPushButton::clicked, dialog, &QDialog::accept);
+    buttons->addWidget(yes);
+    layout->addLayout(buttons);
+    if (content.closesOnOutsideClick) {
+        closeOnOutsideClick(m_navigator, dialog);
+    }
+    co_return co_await openAndAwait(dialog) == QDialog::Accepted;
+}
+
+void WidgetPrompts::showToneMessage(QString text, MessageTone tone, int durationMs) {
+    if (!m_messageBar) {
+        return;
+    }
+    QColor background(50, 50, 50);
+    switch (tone) {
+    case MessageTone::neutral:
+        break;
+    case MessageTone::success:
+        background = QColor(46, 125, 50);
+        break;
+    case MessageTone::hidden:
+        background = QColor(123, 31, 162);
+        break;
+    case MessageTone::error:
+        background = QColor(198, 40, 40);
+        break;
+    }
+    m_messageBar->showMessage(text, background, durationMs);
+}
+
+QCoro::Task<std::optional<QString>> WidgetPrompts::askNewKey(QString title, QString keyLabel,
+                                                             QString confirmLabel,
+                                                             KeyPairCheck check) {
+    if (!m_navigator) {
+        co_return std::nullopt;
+    }
+    QDialog* dialog = newDialog(m_navigator, QStringLiteral("newKeyDialog"), title);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(keyLabel));
+    QLineEdit* first = makeMaskedField(QStringLiteral("keyField"));
+    layout->addWidget(first);
+    layout->addWidget(new QLabel(confirmLabel));
+    QLineEdit* second = makeMaskedField(QStringLiteral("confirmField"));
+    layout->addWidget(second);
+    auto* buttons = new QHBoxLayout;
+    QPushButton* cancel = newButton(QStringLiteral("Cancel"), QStringLiteral("cancelButton"));
+    QPushButton* confirm = newButton(QStringLiteral("Confirm"), QStringLiteral("confirmButton"));
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    layout->addLayout(buttons);
+    const auto key = std::make_shared<QString>();
+    QPointer<MessageBar> messageBar = m_messageBar;
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog,
+                     [dialog, first, second, check, key, messageBar] {
+                         const QString rejection = check(first->text(), second->text());
+                         if (rejection.isEmpty()) {
+                             *key = first->text();
+                             dialog->accept();
+                         } else if (messageBar) {
+                             messageBar->showMessage(rejection);
+                         }
+                     });
+    closeOnOutsideClick(m_navigator, dialog);
+    if (co_await openAndAwait(dialog) != QDialog::Accepted) {
+        co_return std::nullopt;
+    }
+    co_return *key;
+}
+
+QCoro::Task<std::optional<QString>> WidgetPrompts::askCheckedKey(CheckedKeyRequest request,
+                                                                 KeyCheck check) {
+    if (!m_navigator) {
+        co_return std::nullopt;
+    }
+    QDialog* dialog = newDialog(m_navigator, QStringLiteral("checkedKeyDialog"), request.title);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(newLabel(request.text, QStringLiteral("keyDialogText")));
+    if (!request.noteTitle.isEmpty() || !request.noteText.isEmpty()) {
+        layout->addWidget(framed(newLabel(request.noteTitle + '\n' + request.noteText,
+                                          QStringLiteral("autoEncryptionNote")),
+                                 QStringLiteral("#ffb74d")));
+    }
+    QLabel* warning = newLabel(request.attemptsWarning, QStringLiteral("attemptsWarning"),
+                               QStringLiteral("color: #ffb74d;"));
+    QWidget* warningFrame = framed(warning, QStringLiteral("#ffb74d"));
+    warningFrame->setVisible(!request.attemptsWarning.isEmpty());
+    layout->addWidget(warningFrame);
+    layout->addWidget(new QLabel(request.fieldLabel));
+    QLineEdit* field = makeMaskedField(QStringLiteral("keyField"));
+    layout->addWidget(field);
+    QLabel* error = newLabel(QString(), QStringLiteral("keyError"), QStringLiteral("color: red;"));
+    error->hide();
+    layout->addWidget(error);
+    auto* buttons = new QHBoxLayout;
+    QPushButton* cancel = newButton(QStringLiteral("Cancel"), QStringLiteral("cancelButton"));
+    QPushButton* confirm = newButton(QStringLiteral("Confirm"), QStringLiteral("confirmButton"));
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    layout->addLayout(buttons);
+
+    const auto state = std::make_shared<CheckedKeyState>();
+    state->check = std::move(check);
+    const CheckedKeyWidgets widgets{dialog, error, warning, warningFrame};
+    const auto submit = [state, widgets, field] {
+        if (state->busy || state->locked) {
+            return;
+        }
+        state->inFlight.emplace(runKeyCheck(state, widgets, field->text()));
+    };
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, submit);
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, submit);
+
+    co_await openAndAwait(dialog);
+    // The check may still be running when a logout closes the dialog; the caller's check must
+    // not outlive its caller.
+    if (state->inFlight) {
+        QCoro::Task<void> pending = std::move(*state->inFlight);
+        state->inFlight.reset();
+        co_await std::move(pending);
+    }
+    co_return state->acceptedKey;
+}
+
+void WidgetPrompts::showFileProgress(QString title, FileProgressView view) {
+    if (!m_navigator) {
+        return;
+    }
+    if (!m_fileProgress) {
+        auto* dialog = new FixedDialog(m_navigator);
+        dialog->setObjectName(QStringLiteral("fileProgressDialog"));
+        dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowCloseButtonHint);
+        dialog->setWindowModality(Qt::WindowModal);
+        auto* layout = new QVBoxLayout(dialog);
+        auto* bar = new QProgressBar;
+        bar->setObjectName(QStringLiteral("progressBar"));
+        bar->setRange(0, 1000);
+        bar->setTextVisible(false);
+        layout->addWidget(bar);
+        layout->addWidget(newLabel(QString(), QStringLiteral("progressCounter")));
+        QLabel* name = newLabel(QString(), QStringLiteral("progressFileName"));
+        name->setWordWrap(false);
+        name->setFixedWidth(320);
+        layout->addWidget(name);
+        layout->addWidget(newLabel(QString(), QStringLiteral("progressPercent")));
+        m_navigator->track(dialog);
+        m_fileProgress = dialog;
+    }
+    m_fileProgress->setWindowTitle(title);
+    m_fileProgress->findChild<QProgressBar*>(QStringLiteral("progressBar"))
+        ->setValue(static_cast<int>(std::clamp(view.fraction, 0.0, 1.0) * 1000));
+    m_fileProgress->findChild<QLabel*>(QStringLiteral("progressCounter"))->setText(view.counter);
+    auto* name = m_fileProgress->findChild<QLabel*>(QStringLiteral("progressFileName"));
+    name->setText(name->fontMetrics().elidedText(view.fileName, Qt::ElideRight, name->width()));
+    name->setToolTip(view.fileName);
+    m_fileProgress->findChild<QLabel*>(QStringLiteral("progressPercent"))->setText(view.percent);
+    m_fileProgress->show();
+}
+
+void WidgetPrompts::showBusy(QString text, QString detail) {
+    if (!m_navigator) {
+        return;
+    }
+    closeBusy();
+    auto* dialog = new FixedDialog(m_navigator);
+    dialog->setObjectName(QStringLiteral("busyDialog"));
+    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowCloseButtonHint);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* spinner = new QProgressBar;
+    spinner->setObjectName(QStringLiteral("busyIndicator"));
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    layout->addWidget(spinner);
+    QLabel* label = newLabel(text, QStringLiteral("busyText"));
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    QLabel* small = newLabel(detail, QStringLiteral("busyDetail"),
+                             QStringLiteral("font-size: 11px; color: grey;"));
+    small->setAlignment(Qt::AlignCenter);
+    layout->addWidget(small);
+    m_navigator->track(dialog);
+    m_busy = dialog;
+    dialog->show();
+}
+
+void WidgetPrompts::closeBusy() {
+    if (m_busy) {
+        m_busy->hide();
+        m_busy->deleteLater();
+        m_busy = nullptr;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+class QDialog;
 class QProgressDialog;
 
 namespace selvarin::ui {
@@ -27,10 +28,22 @@ public:
     void showProgress(QString title, QString text, double fraction) override;
     void closeProgress() override;
 
+    QCoro::Task<bool> askDialog(DialogContent content) override;
+    void showToneMessage(QString text, MessageTone tone, int durationMs) override;
+    QCoro::Task<std::optional<QString>>
+    askNewKey(QString title, QString keyLabel, QString confirmLabel, KeyPairCheck check) override;
+    QCoro::Task<std::optional<QString>> askCheckedKey(CheckedKeyRequest request,
+                                                      KeyCheck check) override;
+    void showFileProgress(QString title, FileProgressView view) override;
+    void showBusy(QString text, QString detail) override;
+    void closeBusy() override;
+
 private:
     QPointer<Navigator> m_navigator;
     QPointer<MessageBar> m_messageBar;
     QPointer<QProgressDialog> m_progress;
+    QPointer<QDialog> m_fileProgress;
+    QPointer<QDialog> m_busy;
 };
 
 } // namespace selvarin::ui

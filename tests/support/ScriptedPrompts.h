@@ -5,7 +5,10 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace selvarin::testing {
 
@@ -51,7 +54,106 @@ public:
     }
     void closeProgress() override { progressOpen = false; }
 
+    // Answers of dialogs with two buttons come from yesNoAnswers; a dialog with a single button
+    // is simply closed.
+    std::vector<ui::DialogContent> dialogs;
+    // Called as each dialog or question opens, with its title: the place for a test to act
+    // while the user looks at a dialog.
+    std::function<void(const QString& title)> onDialog;
+    struct ToneMessage {
+        QString text;
+        ui::MessageTone tone;
+        int durationMs;
+    };
+    std::vector<ToneMessage> toneMessages;
+    // Each pair is one press of "Confirm"; nullopt presses "Cancel".
+    std::deque<std::optional<std::pair<QString, QString>>> keyPairAnswers;
+    // Each key is one press of "Confirm"; nullopt presses "Cancel".
+    std::deque<std::optional<QString>> checkedKeyAnswers;
+    std::vector<ui::CheckedKeyRequest> keyRequests;
+    QStringList keyErrors;       // error text after each checked key
+    QStringList attemptWarnings; // failed-attempts warning after each checked key
+    std::optional<int> selfCloseAfterMs;
+    std::vector<ui::FileProgressView> progressViews;
+    QStringList busy; // "text: detail" of every busy modal
+    bool busyOpen = false;
+
+    QCoro::Task<bool> askDialog(ui::DialogContent content) override {
+        QStringList texts;
+        for (const auto& block : content.blocks) {
+            texts << block.text;
+        }
+        asked << content.title + ": " + texts.join('\n');
+        dialogs.push_back(content);
+        notify(content.title);
+        if (content.rejectText.isEmpty()) {
+            co_return true;
+        }
+        co_return take(yesNoAnswers, false);
+    }
+    void showToneMessage(QString text, ui::MessageTone tone, int durationMs) override {
+        messages << text;
+        toneMessages.push_back({text, tone, durationMs});
+    }
+    QCoro::Task<std::optional<QString>> askNewKey(QString title, QString keyLabel,
+                                                  QString confirmLabel,
+                                                  ui::KeyPairCheck check) override {
+        asked << title + ": " + keyLabel + " / " + confirmLabel;
+        notify(title);
+        while (!keyPairAnswers.empty()) {
+            const auto answer = take(keyPairAnswers, {});
+            if (!answer) {
+                co_return std::nullopt;
+            }
+            const QString rejection = check(answer->first, answer->second);
+            if (rejection.isEmpty()) {
+                co_return answer->first;
+            }
+            messages << rejection;
+        }
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> askCheckedKey(ui::CheckedKeyRequest request,
+                                                      ui::KeyCheck check) override {
+        asked << request.title + ": " + request.text;
+        keyRequests.push_back(request);
+        notify(request.title);
+        while (!checkedKeyAnswers.empty()) {
+            const auto key = take(checkedKeyAnswers, {});
+            if (!key) {
+                co_return std::nullopt;
+            }
+            QCoro::Task<ui::KeyCheckOutcome> checking = check(*key);
+            const ui::KeyCheckOutcome outcome = co_await std::move(checking);
+            keyErrors << outcome.error;
+            attemptWarnings << outcome.attemptsWarning;
+            if (outcome.accepted) {
+                co_return *key;
+            }
+            if (outcome.closeAfterMs) {
+                selfCloseAfterMs = outcome.closeAfterMs;
+                co_return std::nullopt;
+            }
+        }
+        co_return std::nullopt;
+    }
+    void showFileProgress(QString title, ui::FileProgressView view) override {
+        progress << title + ": " + view.counter + " | " + view.fileName + " | " + view.percent;
+        progressViews.push_back(view);
+        progressOpen = true;
+    }
+    void showBusy(QString text, QString detail) override {
+        busy << text + ": " + detail;
+        busyOpen = true;
+    }
+    void closeBusy() override { busyOpen = false; }
+
 private:
+    void notify(const QString& title) {
+        if (onDialog) {
+            onDialog(title);
+        }
+    }
     template <typename T> static T take(std::deque<T>& answers, T fallback) {
         if (answers.empty()) {
             return fallback;

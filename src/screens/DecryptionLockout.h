@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <optional>
+
+namespace selvarin::records {
+class PreferencesStore;
+}
+
+namespace selvarin::screens {
+
+// Wrong keys typed in the decrypt flow, counted across runs and starts in the preferences: three
+// of them block decryption for five minutes after the last one. The count is read once, when the
+// object is made, and kept up to date with the stored entry. Writes throw when the store fails.
+class DecryptionLockout final {
+public:
+    static constexpr int maxAttempts = 3;
+    static constexpr qint64 blockMs = 300'000;
+
+    explicit DecryptionLockout(records::PreferencesStore& store);
+
+    // The whole minutes left of a block (rounded up), or nullopt when decryption may go on; an
+    // expired block is reset here.
+    [[nodiscard]] std::optional<qint64> blockedMinutes(qint64 nowMs);
+    [[nodiscard]] int failedAttempts() const { return m_count; }
+    // Counts one wrong key, stored at once with its time; answers the new count.
+    int recordFailure(qint64 nowMs);
+    void reset();
+
+private:
+    records::PreferencesStore& m_store;
+    int m_count = 0;
+};
+
+} // namespace selvarin::screens
