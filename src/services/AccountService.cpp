@@ -6,6 +6,7 @@
 #include "engine/Console.h"
 #include "engine/Crypto.h"
 #include "engine/EngineError.h"
+#include "records/AccountRecords.h"
 #include "records/AppPaths.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
@@ -51,21 +52,7 @@ UsersMap readUsers() {
     try {
         const std::optional<Json> record =
             SealedRecord::openFile(records::AppPaths::usersFile(), records::passphrases::usersFile);
-        if (!record) {
-            return {};
-        }
-        if (!record->is_object()) {
-            throw GeneralError("Users file is not a JSON object");
-        }
-        UsersMap users;
-        for (const auto& [name, hash] : record->items()) {
-            if (!hash.is_string()) {
-                throw GeneralError("Password hash of user " + name + " is not text");
-            }
-            users.emplace(QString::fromStdString(name),
-                          QString::fromStdString(hash.get<std::string>()));
-        }
-        return users;
+        return record ? records::usersFromRecord(*record) : UsersMap{};
     } catch (const std::exception& error) {
         printLine("Error loading users: " + engine::errorText(error));
         return {};
@@ -132,24 +119,8 @@ void recordLoginNow(const QString& userName, const QDateTime& time) {
     }
 }
 
-QString memberText(const Json& entry, const char* name) {
-    const auto member = entry.find(name);
-    return member != entry.end() && member->is_string()
-               ? QString::fromStdString(member->get<std::string>())
-               : QString();
-}
-
 std::vector<LoginRecord> readLoginHistory() {
-    const QString path = records::AppPaths::loginHistoryFile();
-    std::vector<LoginRecord> records;
-    for (const Json& entry : readHistoryFile(path)) {
-        if (!entry.is_object()) {
-            throw GeneralError("Login history entry is not a JSON object");
-        }
-        records.push_back({memberText(entry, "username"), memberText(entry, "timestamp"),
-                           memberText(entry, "date")});
-    }
-    return records;
+    return records::loginRecordsFromRecord(readHistoryFile(records::AppPaths::loginHistoryFile()));
 }
 
 // The checks that need neither the preferences nor the slow hash, in the order the user is told.

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "records/AccountRecords.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
 #include <QThreadPool>
 
-#include <map>
 #include <vector>
 
 namespace selvarin::services {
@@ -42,14 +43,8 @@ struct PasswordChangeResult {
     QString message; // empty on success
 };
 
-struct LoginRecord {
-    QString userName;
-    QString timestamp;
-    QString date;
-};
-
-// User name -> lowercase hex SHA-256 of the password.
-using UsersMap = std::map<QString, QString>;
+using records::LoginRecord;
+using records::UsersMap;
 
 // Who may log in: the account kept in the preferences (its user name and a salted slow hash of
 // its password) and the users of the sealed users file, which this program only reads. Every
