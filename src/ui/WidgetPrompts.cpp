@@ -49,6 +49,16 @@ private:
     QDialog* m_dialog;
 };
 
+void closeOnOutsideClick(Navigator* navigator, QDialog* dialog) {
+    auto* outside = new OutsideClick(dialog);
+    navigator->window()->installEventFilter(outside);
+    for (QWidget* child : navigator->window()->findChildren<QWidget*>()) {
+        if (!dialog->isAncestorOf(child) && child != dialog) {
+            child->installEventFilter(outside);
+        }
+    }
+}
+
 // Work that has started cannot be waved away: no cancel button, and neither Escape nor the
 // window's close button closes it; the flow does.
 class FixedProgressDialog final : public QProgressDialog {
@@ -101,13 +111,7 @@ QCoro::Task<bool> WidgetPrompts::askYesNo(QString title, QString text, QString y
     buttons->addWidget(noButton);
     buttons->addWidget(yesButton);
     layout->addLayout(buttons);
-    auto* outside = new OutsideClick(dialog);
-    m_navigator->window()->installEventFilter(outside);
-    for (QWidget* child : m_navigator->window()->findChildren<QWidget*>()) {
-        if (!dialog->isAncestorOf(child) && child != dialog) {
-            child->installEventFilter(outside);
-        }
-    }
+    closeOnOutsideClick(m_navigator, dialog);
     co_return co_await openAndAwait(dialog) == QDialog::Accepted;
 }
 
@@ -227,16 +231,6 @@ void WidgetPrompts::closeProgress() {
 }
 
 namespace {
-
-void closeOnOutsideClick(Navigator* navigator, QDialog* dialog) {
-    auto* outside = new OutsideClick(dialog);
-    navigator->window()->installEventFilter(outside);
-    for (QWidget* child : navigator->window()->findChildren<QWidget*>()) {
-        if (!dialog->isAncestorOf(child) && child != dialog) {
-            child->installEventFilter(outside);
-        }
-    }
-}
 
 // Only the flow closes it: neither Escape nor the window's close button does.
 class FixedDialog final : public QDialog {
