@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
@@ -414,7 +415,12 @@ void AutoEncryptionPage::render() {
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
     m_content = content;
-    m_layout->addWidget(content, 1);
+    // Built whole before it joins the page: children added to a visible widget would only show
+    // on the layout's next pass, a step behind the state they draw.
+    const auto place = qScopeGuard([this, content] {
+        m_layout->addWidget(content, 1);
+        content->show();
+    });
     if (m_loading) {
         layout->addStretch();
         layout->addWidget(makeBusyIndicator(), 0, Qt::AlignCenter);

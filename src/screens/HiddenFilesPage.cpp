@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -392,7 +393,12 @@ void HiddenFilesPage::render() {
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
     m_content = content;
-    m_layout->addWidget(content, 1);
+    // Built whole before it joins the page: children added to a visible widget would only show
+    // on the layout's next pass, a step behind the state they draw.
+    const auto place = qScopeGuard([this, content] {
+        m_layout->addWidget(content, 1);
+        content->show();
+    });
     if (m_loading) {
         layout->addStretch();
         layout->addWidget(makeBusyIndicator(), 0, Qt::AlignCenter);

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "support/ScriptedPrompts.h"
+#include "ui/MessageBar.h"
+#include "ui/Navigator.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <functional>
+
+namespace selvarin::testing {
+
+// A window with the navigator (a home page at the bottom) and the message bar, as the
+// application has them, shown on the offscreen platform.
+class PageHost final {
+public:
+    PageHost() {
+        window.resize(800, 600);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new ui::Navigator(&window);
+        layout->addWidget(navigator);
+        messageBar = new ui::MessageBar(&window);
+        auto* home = new QLabel(QStringLiteral("home"));
+        home->setObjectName(QStringLiteral("home"));
+        navigator->push(home);
+        window.show();
+    }
+
+    QWidget window;
+    ui::Navigator* navigator = nullptr;
+    ui::MessageBar* messageBar = nullptr;
+};
+
+// The visible widget of that name and type under root, or null. A redrawn screen keeps its old
+// body (hidden) until the event loop deletes it.
+template <typename T = QWidget> T* visible(const QObject* root, const QString& name) {
+    for (T* widget : root->findChildren<T*>(name)) {
+        if (widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+// Waits for the widget to show up, for a dialog that a flow opens; null when it does not.
+template <typename T>
+T* waitForVisible(const QObject* root, const QString& name, int timeoutMs = 5000) {
+    T* found = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            found = visible<T>(root, name);
+            return found != nullptr;
+        },
+        timeoutMs);
+    return shown ? found : nullptr;
+}
+
+inline QString labelText(const QObject* root, const QString& name) {
+    const QLabel* label = visible<QLabel>(root, name);
+    return label ? label->text() : QStringLiteral("(absent)");
+}
+
+// A scripted user who can also act at the moment a progress update is shown.
+class ObservedPrompts final : public ui::UserPrompts {
+public:
+    ScriptedPrompts script;
+    std::function<void(const QString& title, const QString& text)> onProgress;
+
+    QCoro::Task<bool> askYesNo(QString title, QString text, QString yes, QString no) override {
+        return script.askYesNo(title, text, yes, no);
+    }
+    QCoro::Task<std::optional<QString>> askKey(QString title, QString label) override {
+        return script.askKey(title, label);
+    }
+    QCoro::Task<QStringList> pickFiles(QString title, QString filter) override {
+        return script.pickFiles(title, filter);
+    }
+    QCoro::Task<QString> pickFolder(QString title) override { return script.pickFolder(title); }
+    QCoro::Task<void> showInformation(QString title, QString text) override {
+        return script.showInformation(title, text);
+    }
+    void showMessage(QString text) override { script.showMessage(text); }
+    void showProgress(QString title, QString text, double fraction) override {
+        script.showProgress(title, text, fraction);
+        if (onProgress) {
+            onProgress(title, text);
+        }
+    }
+    void closeProgress() override { script.closeProgress(); }
+};
+
+} // namespace selvarin::testing
