@@ -29,6 +29,7 @@ namespace selvarin::screens {
 namespace {
 
 constexpr int folderListMaxHeight = 100;
+constexpr double spinner = -1; // a progress display without a measure
 
 const QString folderPickerTitle = QStringLiteral("Select folder to auto-encrypt");
 
@@ -343,7 +344,7 @@ QCoro::Task<void> AutoEncryptionPage::encryptExistingFilesManually() {
     std::string failure;
     try {
         prompts.showProgress(QStringLiteral("Encrypting existing files..."),
-                             QStringLiteral("This may take a while"), -1);
+                             QStringLiteral("This may take a while"), spinner);
         QCoro::Task<void> scan = service.encryptExistingFilesManually();
         co_await std::move(scan);
         prompts.closeProgress();

@@ -28,6 +28,9 @@ namespace selvarin::screens {
 namespace {
 
 constexpr int nameLineWidth = 320;
+// The counters say where a run stands; the indicator only shows that it is alive. (A measured
+// progress dialog that is modal also runs the event loop inside each update.)
+constexpr double spinner = -1;
 const QString lockSymbol = QStringLiteral("🔒");
 
 QString displayNameOf(const QString& path) {
@@ -158,8 +161,7 @@ QCoro::Task<void> HiddenFilesPage::hideSelectedFiles() {
         const auto showPosition = [&prompts, total](qsizetype position) {
             prompts.showProgress(QStringLiteral("Hiding files..."),
                                  QStringLiteral("Processing: %1 / %2").arg(position).arg(total),
-                                 static_cast<double>(std::max<qsizetype>(position - 1, 0)) /
-                                     static_cast<double>(total));
+                                 spinner);
         };
         showPosition(0);
         progressShown = true;
@@ -261,11 +263,7 @@ QCoro::Task<void> HiddenFilesPage::hideFolderTree(QString folder) {
         if (!currentName.isEmpty()) {
             text += QLatin1Char('\n') + elided(currentName, nameLineWidth);
         }
-        const double fraction = found == 0
-                                    ? -1.0
-                                    : static_cast<double>(std::max<qsizetype>(takenUp - 1, 0)) /
-                                          static_cast<double>(found);
-        prompts.showProgress(QStringLiteral("Hiding files in folder..."), text, fraction);
+        prompts.showProgress(QStringLiteral("Hiding files in folder..."), text, spinner);
     };
     showState();
 
@@ -341,7 +339,7 @@ QCoro::Task<void> HiddenFilesPage::showHiddenFile(QString storedPath) {
             co_return;
         }
         prompts.showProgress(QStringLiteral("Restoring file..."), elided(name, 2 * nameLineWidth),
-                             -1);
+                             spinner);
         progressShown = true;
         QCoro::Task<void> show = service.showFile(storedPath, ignoreProgress);
         co_await std::move(show);

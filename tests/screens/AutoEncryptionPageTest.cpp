@@ -377,7 +377,16 @@ TEST_F(AutoEncryptionScreen, EncryptsExistingFilesOnDemandAfterConfirmation) {
     writeFile(top.toStdString(), std::string("top"));
     writeFile(deep.toStdString(), std::string("deep"));
     finish(service.addFolder(folder, "existing key"));
-    open();
+    page = new AutoEncryptionPage(host.navigator, host.messageBar, prompts);
+    host.navigator->push(page);
+    // The stored configuration is read on a worker: meanwhile only the spinner shows.
+    ASSERT_TRUE(page->isLoading());
+    EXPECT_NE(visible(page, "loadingIndicator"), nullptr);
+    EXPECT_EQ(visible(page, "usageGuideButton"), nullptr);
+    EXPECT_EQ(visible(page, "refreshButton"), nullptr);
+    EXPECT_EQ(visible(page, "toggleButton"), nullptr);
+    settle();
+    EXPECT_NE(visible(page, "refreshButton"), nullptr);
 
     prompts.yesNoAnswers = {false};
     click("encryptExistingButton");
