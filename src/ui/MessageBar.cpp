@@ -24,6 +24,7 @@ MessageBar::MessageBar(QWidget* parent)
 
 void MessageBar::showMessage(const QString& text, const QColor& background, int durationMs) {
     m_label->setText(text);
+    m_background = background;
     setStyleSheet(QStringLiteral("QWidget#messageBar { background: %1; }"
                                  "QLabel { color: white; }")
                       .arg(background.name()));

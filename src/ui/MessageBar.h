@@ -20,6 +20,8 @@ public:
     void showMessage(const QString& text, const QColor& background = QColor(50, 50, 50),
                      int durationMs = defaultDurationMs);
     [[nodiscard]] QString text() const;
+    // The colour of the message showing (or of the last one).
+    [[nodiscard]] QColor background() const { return m_background; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -28,6 +30,7 @@ private:
     void place();
 
     QLabel* m_label;
+    QColor m_background;
     QTimer m_timer;
 };
 

@@ -27,7 +27,8 @@ public:
     virtual QCoro::Task<void> showInformation(QString title, QString text) = 0;
     virtual void showMessage(QString text) = 0;
 
-    // A progress display the user cannot dismiss; the flow closes it.
+    // A progress display the user cannot dismiss; the flow closes it. A fraction below 0 means
+    // the work has no measure yet: a busy indicator.
     virtual void showProgress(QString title, QString text, double fraction) = 0;
     virtual void closeProgress() = 0;
 

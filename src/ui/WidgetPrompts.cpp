@@ -204,7 +204,6 @@ void WidgetPrompts::showProgress(QString title, QString text, double fraction) {
         m_progress->setObjectName(QStringLiteral("progressDialog"));
         m_progress->setCancelButton(nullptr);
         m_progress->setWindowFlags(m_progress->windowFlags() & ~Qt::WindowCloseButtonHint);
-        m_progress->setRange(0, 1000);
         m_progress->setMinimumDuration(0);
         m_progress->setAutoClose(false);
         m_progress->setAutoReset(false);
@@ -213,7 +212,12 @@ void WidgetPrompts::showProgress(QString title, QString text, double fraction) {
     }
     m_progress->setWindowTitle(title);
     m_progress->setLabelText(text);
-    m_progress->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));
+    if (fraction < 0) {
+        m_progress->setRange(0, 0);
+    } else {
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(static_cast<int>(std::min(fraction, 1.0) * 1000));
+    }
     m_progress->show();
 }
 

@@ -51,6 +51,9 @@ public:
     void showProgress(QString title, QString text, double) override {
         progress << title + ": " + text;
         progressOpen = true;
+        if (onProgress) {
+            onProgress(title, text);
+        }
     }
     void closeProgress() override { progressOpen = false; }
 
@@ -60,6 +63,8 @@ public:
     // Called as each dialog or question opens, with its title: the place for a test to act
     // while the user looks at a dialog.
     std::function<void(const QString& title)> onDialog;
+    // Called at each progress update, so a test can act while the work is under way.
+    std::function<void(const QString& title, const QString& text)> onProgress;
     struct ToneMessage {
         QString text;
         ui::MessageTone tone;

@@ -118,6 +118,11 @@ TEST_F(Prompts, ProgressCannotBeDismissedByTheUser) {
     EXPECT_TRUE(progress->isVisible());
     prompts.showProgress("Encrypting", "file 2 of 3", 0.5);
     EXPECT_EQ(progress->labelText(), "file 2 of 3");
+    prompts.showProgress("Scanning", "no measure yet", -1);
+    EXPECT_EQ(progress->maximum(), 0) << "a busy indicator";
+    prompts.showProgress("Encrypting", "file 3 of 3", 0.75);
+    EXPECT_EQ(progress->maximum(), 1000);
+    EXPECT_EQ(progress->value(), 750);
     prompts.closeProgress();
     EXPECT_EQ(visibleTopLevel("progressDialog"), nullptr);
     prompts.showMessage("Encrypted 3 files");
