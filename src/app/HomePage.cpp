@@ -13,6 +13,7 @@
 #include "ui/AppBar.h"
 #include "ui/DialogAwaiter.h"
 #include "ui/Navigator.h"
+#include "ui/OutsideClick.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -67,6 +68,7 @@ QCoro::Task<void> askReturnToLogin(QPointer<HomePage> page, std::function<void()
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     layout->addLayout(buttons);
+    ui::rejectOnOutsideClick(dialog, page);
     if (co_await ui::openAndAwait(dialog) == QDialog::Accepted && page) {
         leave();
     }

@@ -112,13 +112,13 @@ TEST_F(ActivityLogDialogTest, CardsInLogOrderWithTheFirstActionsStyle) {
     EXPECT_EQ(dialog->findChildren<QFrame*>("activityCard").size(), 3);
 
     QTest::mouseClick(dialog->findChild<QPushButton*>("closeButton"), Qt::LeftButton);
-    QTRY_VERIFY(done);
+    ASSERT_TRUE(eventually([&] { return done; }));
     EXPECT_EQ(log.entries().size(), 4u) << "Close clears nothing";
     EXPECT_EQ(window.messageBar->text(), QString());
 
     openDialog();
     QTest::mouseClick(window.page, Qt::LeftButton);
-    QTRY_VERIFY(done);
+    ASSERT_TRUE(eventually([&] { return done; }));
     EXPECT_EQ(visibleDialog("activityLogDialog"), nullptr) << "a click outside closes it";
     EXPECT_EQ(log.entries().size(), 4u);
 }
@@ -139,7 +139,7 @@ TEST_F(ActivityLogDialogTest, ClearLogEmptiesTheLogEvenWhenEmpty) {
         window.messageBar->hide();
         ::testing::internal::CaptureStdout();
         QTest::mouseClick(dialog->findChild<QPushButton*>("clearLogButton"), Qt::LeftButton);
-        QTRY_VERIFY(done);
+        ASSERT_TRUE(eventually([&] { return done; }));
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Activity log cleared\n");
         EXPECT_TRUE(log.entries().empty());
         EXPECT_EQ(window.messageBar->text(), "Activity log cleared");

@@ -125,7 +125,7 @@ TEST_F(AppDataResetTest, TheDialogAsksWithItsTextsAndNoRemovesNothing) {
         } else {
             QTest::mouseClick(dialog->findChild<QPushButton*>(answer), Qt::LeftButton);
         }
-        QTRY_VERIFY(done);
+        ASSERT_TRUE(eventually([&] { return done; }));
         EXPECT_EQ(presentKeys(), removedKeys + keptKeys) << answer;
         EXPECT_TRUE(QFile::exists(AppPaths::loginHistoryFile())) << answer;
         EXPECT_EQ(window.messageBar->text(), QString()) << answer;
@@ -136,7 +136,7 @@ TEST_F(AppDataResetTest, YesResetsAndSaysSoInRed) {
     QDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->findChild<QPushButton*>("confirmResetButton"), Qt::LeftButton);
-    QTRY_VERIFY(done);
+    ASSERT_TRUE(eventually([&] { return done; }));
     EXPECT_EQ(
         window.messageBar->text(),
         QString::fromUtf8("\u26A0\uFE0F App data reset successfully. Please restart the app."));
@@ -153,7 +153,7 @@ TEST_F(AppDataResetTest, AHistoryThatCannotBeDeletedStopsTheResetAndSaysWhy) {
     ASSERT_NE(dialog, nullptr);
     ::testing::internal::CaptureStdout();
     QTest::mouseClick(dialog->findChild<QPushButton*>("confirmResetButton"), Qt::LeftButton);
-    QTRY_VERIFY(done);
+    ASSERT_TRUE(eventually([&] { return done; }));
     const std::string console = ::testing::internal::GetCapturedStdout();
     const QString message = window.messageBar->text();
     EXPECT_TRUE(message.startsWith("Error resetting app data: ")) << message.toStdString();

@@ -137,7 +137,7 @@ TEST_F(LoginHistoryViewer, RowsNewestFirstWithTheirFallbacks) {
     EXPECT_EQ(dialog->findChild<QListWidget*>("loginHistoryList")->height(), 300);
 
     QTest::mouseClick(dialog->findChild<QPushButton*>("closeButton"), Qt::LeftButton);
-    QTRY_VERIFY(done);
+    ASSERT_TRUE(eventually([&] { return done; }));
 }
 
 TEST_F(LoginHistoryViewer, AClickOutsideClosesIt) {
@@ -145,7 +145,7 @@ TEST_F(LoginHistoryViewer, AClickOutsideClosesIt) {
     view();
     ASSERT_NE(visibleDialog("loginHistoryDialog"), nullptr);
     QTest::mouseClick(window.page, Qt::LeftButton);
-    QTRY_VERIFY(done);
+    ASSERT_TRUE(eventually([&] { return done; }));
     EXPECT_EQ(visibleDialog("loginHistoryDialog"), nullptr);
 }
 

@@ -32,6 +32,12 @@ public:
     ui::MessageBar* messageBar;
 };
 
+// Runs the event loop until condition holds. QtTest's QTRY_ macros report their failures to
+// QtTest, which GoogleTest never hears of: wrap this in ASSERT_TRUE instead.
+template <typename Condition> bool eventually(Condition condition, int timeoutMs = 20'000) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
 inline QDialog* visibleDialog(const QString& name) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->objectName() == name && widget->isVisible()) {
