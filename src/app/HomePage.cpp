@@ -1,13 +1,19 @@
 #include "HomePage.h"
 
 #include "AutoLogout.h"
+#include "LockIcon.h"
 #include "SessionState.h"
 
 #include "engine/Console.h"
+#include "screens/ActivityLogDialog.h"
+#include "screens/LoginHistoryDialog.h"
+#include "screens/ResetAppDataDialog.h"
+#include "screens/ScreenIcon.h"
 #include "services/AutoEncryptionService.h"
 #include "ui/AppBar.h"
 #include "ui/DialogAwaiter.h"
 #include "ui/Navigator.h"
+#include "ui/OutsideClick.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -17,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,6 +68,7 @@ QCoro::Task<void> askReturnToLogin(QPointer<HomePage> page, std::function<void()
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     layout->addLayout(buttons);
+    ui::rejectOnOutsideClick(dialog, page);
     if (co_await ui::openAndAwait(dialog) == QDialog::Accepted && page) {
         leave();
     }
@@ -77,6 +85,12 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget* bar = ui::makeAppBar(QStringLiteral("Home Page"));
+    auto* activity = new QToolButton;
+    activity->setObjectName(QStringLiteral("activityLogAction"));
+    activity->setIcon(QIcon(screens::drawScreenIcon(screens::ScreenIcon::history, Qt::white, 48)));
+    activity->setToolTip(QStringLiteral("Activity Log"));
+    activity->setAutoRaise(true);
+    bar->layout()->addWidget(activity);
     auto* settings = new QToolButton;
     settings->setObjectName(QStringLiteral("autoLogoutSettingsAction"));
     settings->setText(QStringLiteral("⏲"));
@@ -84,21 +98,61 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
     bar->layout()->addWidget(settings);
     layout->addWidget(bar);
 
-    auto* body = new QVBoxLayout;
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("homeScrollArea"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* body = new QVBoxLayout(content);
     body->setContentsMargins(24, 24, 24, 24);
+    body->setSpacing(16);
+    body->addStretch();
+    auto* logo = new QLabel;
+    logo->setObjectName(QStringLiteral("logo"));
+    logo->setPixmap(lockIcon().pixmap(150, 150));
+    logo->setFixedSize(150, 150);
+    body->addWidget(logo, 0, Qt::AlignHCenter);
     auto* greeting =
         new QLabel(QStringLiteral("<b>Welcome, %1!</b>").arg(userName.toHtmlEscaped()));
     greeting->setObjectName(QStringLiteral("greeting"));
     greeting->setAlignment(Qt::AlignCenter);
-    body->addStretch();
     body->addWidget(greeting);
+    const std::pair<const char*, const char*> rows[3][2] = {
+        {{"Encrypt File", "encryptFileButton"}, {"Decrypt File", "decryptFileButton"}},
+        {{"Login History", "loginHistoryButton"}, {"Hidden Files", "hiddenFilesButton"}},
+        {{"Encrypted Files", "encryptedFilesButton"}, {"Auto Encryption", "autoEncryptionButton"}},
+    };
+    for (const auto& row : rows) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(16);
+        for (const auto& [text, name] : row) {
+            auto* button = new QPushButton(QString::fromUtf8(text));
+            button->setObjectName(QString::fromLatin1(name));
+            button->setFixedHeight(50);
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            line->addWidget(button, 1);
+        }
+        body->addLayout(line);
+    }
+    auto* reset = new QPushButton(QStringLiteral("Reset App Data"));
+    reset->setObjectName(QStringLiteral("resetAppDataButton"));
+    reset->setMinimumSize(200, 50);
+    reset->setStyleSheet(QStringLiteral("background-color: #d32f2f; color: white;"));
+    body->addWidget(reset, 0, Qt::AlignHCenter);
     auto* back = new QPushButton(QStringLiteral("Return to Login"));
     back->setObjectName(QStringLiteral("returnToLoginButton"));
     back->setMinimumSize(200, 50);
     body->addWidget(back, 0, Qt::AlignHCenter);
     body->addStretch();
-    layout->addLayout(body, 1);
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
 
+    connect(activity, &QToolButton::clicked, this,
+            [this] { screens::ActivityLogDialog::showLog(m_navigator, m_messageBar); });
+    connect(findChild<QPushButton*>(QStringLiteral("loginHistoryButton")), &QPushButton::clicked,
+            this, [this] { screens::LoginHistoryDialog::view(m_navigator, m_messageBar); });
+    connect(reset, &QPushButton::clicked, this,
+            [this] { screens::ResetAppDataDialog::run(m_navigator, m_messageBar); });
     connect(settings, &QToolButton::clicked, this,
             [this] { AutoLogout::configure(this, m_messageBar); });
     connect(back, &QPushButton::clicked, this, &HomePage::confirmReturnToLogin);

@@ -11,9 +11,11 @@ class Navigator;
 
 namespace selvarin::app {
 
-// The screen a login opens. So far it holds what the session needs: the greeting, the
-// auto-logout settings, the return to the login screen, pointer activity that keeps the session
-// alive, and resuming folder watching.
+// The screen a login opens and the hub of the program: the encrypt and decrypt flows, the
+// screens of encrypted files, auto-encryption and hidden files (each button named by its
+// objectName, wired by whoever builds those screens), the activity log, the login history, the
+// auto-logout settings, the reset of application data and the return to the login screen.
+// Pointer activity over it keeps the session alive; it resumes folder watching when it starts.
 class HomePage final : public QWidget {
     Q_OBJECT
 public:

@@ -34,16 +34,9 @@ inline const QString autoEncryptionConfig = QStringLiteral("auto_encryption_conf
 inline const QString autoEncryptionLog = QStringLiteral("auto_encryption_log");
 inline const QString hiddenFilesConfig = QStringLiteral("hidden_files_config");
 
-// What the reset of application data removes.
-inline const QString resetKeys[] = {agreed,
-                                    hasCompletedSetup,
-                                    windowWidth,
-                                    windowHeight,
-                                    autoLogoutMinutes,
-                                    accountUserName,
-                                    accountPasswordHash,
-                                    autoEncryptionConfig,
-                                    autoEncryptionLog,
-                                    hiddenFilesConfig};
+// What the reset of application data removes, in the order it removes them.
+inline const QString resetKeys[] = {
+    agreed,      accountUserName, accountPasswordHash,  hasCompletedSetup, autoLogoutMinutes,
+    windowWidth, windowHeight,    autoEncryptionConfig, autoEncryptionLog, hiddenFilesConfig};
 
 } // namespace selvarin::records::keys
