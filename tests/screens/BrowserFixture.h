@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,7 @@ protected:
         for (const QString& path : screens::ManuallyEncryptedFiles::paths()) {
             screens::ManuallyEncryptedFiles::remove(path);
         }
+        (new QVBoxLayout(&window))->addWidget(navigator);
         window.resize(800, 600);
         navigator->push(new QLabel("home"));
         window.show();
