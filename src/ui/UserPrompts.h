@@ -2,6 +2,7 @@
 
 #include "PromptContent.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,16 @@ public:
     // A modal with a spinning indicator that the user cannot close.
     virtual void showBusy(QString text, QString detail) = 0;
     virtual void closeBusy() = 0;
+    // A masked field with its own text above; accepting it empty is refused on the spot ("Key
+    // cannot be empty") and the dialog stays. nullopt when cancelled.
+    virtual QCoro::Task<std::optional<QString>>
+    askRequiredKey(QString title, QString text, QString label, QString acceptButton) = 0;
+    // One existing file; empty when cancelled.
+    virtual QCoro::Task<QString> pickFile(QString title, QString filter) = 0;
+    // Where to save, with a suggested file name; empty when cancelled.
+    virtual QCoro::Task<QString> pickSaveFile(QString title, QString suggestedName) = 0;
+    // A message-bar text on a background of its own (green for success, red for failure).
+    virtual void showColoredMessage(QString text, QColor background) = 0;
 };
 
 } // namespace selvarin::ui

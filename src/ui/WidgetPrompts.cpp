@@ -588,4 +588,95 @@ void WidgetPrompts::closeBusy() {
     }
 }
 
+QCoro::Task<std::optional<QString>>
+WidgetPrompts::askRequiredKey(QString title, QString text, QString label, QString acceptButton) {
+    if (!m_navigator) {
+        co_return std::nullopt;
+    }
+    QDialog* dialog = newDialog(m_navigator, QStringLiteral("requiredKeyDialog"), title);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* message = new QLabel(text);
+    message->setObjectName(QStringLiteral("message"));
+    message->setWordWrap(true);
+    layout->addWidget(message);
+    auto* fieldLabel = new QLabel(label);
+    layout->addWidget(fieldLabel);
+    QLineEdit* field = makeMaskedField(QStringLiteral("keyField"));
+    fieldLabel->setBuddy(field);
+    layout->addWidget(field);
+    auto* error = new QLabel(QStringLiteral("Key cannot be empty"));
+    error->setObjectName(QStringLiteral("keyError"));
+    error->setStyleSheet(QStringLiteral("color: #e53935;"));
+    error->hide();
+    layout->addWidget(error);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    auto* accept = new QPushButton(acceptButton);
+    accept->setObjectName(QStringLiteral("acceptButton"));
+    accept->setDefault(true);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    const auto tryAccept = [dialog, field, error] {
+        if (field->text().isEmpty()) {
+            error->show();
+            return;
+        }
+        dialog->accept();
+    };
+    QObject::connect(accept, &QPushButton::clicked, dialog, tryAccept);
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, tryAccept);
+    QObject::connect(field, &QLineEdit::textChanged, error, &QLabel::hide);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(accept);
+    layout->addLayout(buttons);
+    // Read before the dialog is gone: it deletes itself when it closes.
+    QString key;
+    QObject::connect(dialog, &QDialog::accepted, dialog, [&key, field] { key = field->text(); });
+    if (co_await openAndAwait(dialog) != QDialog::Accepted) {
+        co_return std::nullopt;
+    }
+    co_return key;
+}
+
+QCoro::Task<QString> WidgetPrompts::pickFile(QString title, QString filter) {
+    if (!m_navigator) {
+        co_return QString{};
+    }
+    auto* dialog = new QFileDialog(m_navigator, title, QString(), filter);
+    dialog->setObjectName(QStringLiteral("singleFilePicker"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_navigator->track(dialog);
+    QString file;
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [&file](const QString& selected) { file = selected; });
+    co_await openAndAwait(dialog);
+    co_return file;
+}
+
+QCoro::Task<QString> WidgetPrompts::pickSaveFile(QString title, QString suggestedName) {
+    if (!m_navigator) {
+        co_return QString{};
+    }
+    auto* dialog = new QFileDialog(m_navigator, title);
+    dialog->setObjectName(QStringLiteral("saveFilePicker"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->selectFile(suggestedName);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_navigator->track(dialog);
+    QString file;
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [&file](const QString& selected) { file = selected; });
+    co_await openAndAwait(dialog);
+    co_return file;
+}
+
+void WidgetPrompts::showColoredMessage(QString text, QColor background) {
+    if (m_messageBar) {
+        m_messageBar->showMessage(text, background);
+    }
+}
+
 } // namespace selvarin::ui

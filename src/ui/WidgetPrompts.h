@@ -27,6 +27,11 @@ public:
     void showMessage(QString text) override;
     void showProgress(QString title, QString text, double fraction) override;
     void closeProgress() override;
+    QCoro::Task<std::optional<QString>> askRequiredKey(QString title, QString text, QString label,
+                                                       QString acceptButton) override;
+    QCoro::Task<QString> pickFile(QString title, QString filter) override;
+    QCoro::Task<QString> pickSaveFile(QString title, QString suggestedName) override;
+    void showColoredMessage(QString text, QColor background) override;
 
     QCoro::Task<bool> askDialog(DialogContent content) override;
     void showToneMessage(QString text, MessageTone tone, int durationMs) override;

@@ -2,6 +2,8 @@
 
 #include "ui/UserPrompts.h"
 
+#include <QColor>
+#include <QList>
 #include <QStringList>
 
 #include <deque>
@@ -47,7 +49,10 @@ public:
         asked << title + ": " + text;
         co_return;
     }
-    void showMessage(QString text) override { messages << text; }
+    void showMessage(QString text) override {
+        messages << text;
+        messageColors << QColor();
+    }
     void showProgress(QString title, QString text, double) override {
         progress << title + ": " + text;
         progressOpen = true;
@@ -152,6 +157,34 @@ public:
         busyOpen = true;
     }
     void closeBusy() override { busyOpen = false; }
+    std::deque<QString> fileAnswer; // single-file picker
+    std::deque<QString> saveAnswers;
+    QList<QColor> messageColors; // one per message; invalid for plain ones
+    int refusedEmptyKeys = 0;
+
+    // An empty key is refused as the dialog would: the next answer is taken.
+    QCoro::Task<std::optional<QString>> askRequiredKey(QString title, QString text, QString,
+                                                       QString) override {
+        asked << title + ": " + text;
+        std::optional<QString> answer = take(keyAnswers, std::optional<QString>{});
+        while (answer && answer->isEmpty()) {
+            refusedEmptyKeys += 1;
+            answer = take(keyAnswers, std::optional<QString>{});
+        }
+        co_return answer;
+    }
+    QCoro::Task<QString> pickFile(QString title, QString filter) override {
+        asked << title + ": " + filter;
+        co_return take(fileAnswer, QString{});
+    }
+    QCoro::Task<QString> pickSaveFile(QString title, QString suggestedName) override {
+        asked << title + ": " + suggestedName;
+        co_return take(saveAnswers, QString{});
+    }
+    void showColoredMessage(QString text, QColor background) override {
+        messages << text;
+        messageColors << background;
+    }
 
 private:
     void notify(const QString& title) {
@@ -160,12 +193,11 @@ private:
         }
     }
     template <typename T> static T take(std::deque<T>& answers, T fallback) {
-        if (answers.empty()) {
-            return fallback;
+        if (!answers.empty()) {
+            fallback = std::move(answers.front());
+            answers.pop_front();
         }
-        T answer = std::move(answers.front());
-        answers.pop_front();
-        return answer;
+        return fallback;
     }
 };
 

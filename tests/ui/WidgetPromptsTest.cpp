@@ -128,3 +128,33 @@ TEST_F(Prompts, ProgressCannotBeDismissedByTheUser) {
     prompts.showMessage("Encrypted 3 files");
     EXPECT_EQ(bar->text(), "Encrypted 3 files");
 }
+
+TEST_F(Prompts, RequiredKeyRefusesAnEmptyKeyAndStaysOpen) {
+    bool refusedWhileEmpty = false;
+    const auto key = answer(
+        prompts.askRequiredKey("Encryption Key",
+                               "Enter the encryption key for this file:", "Encryption Key", "View"),
+        "requiredKeyDialog", [&](QWidget* dialog) {
+            auto* accept = dialog->findChild<QPushButton*>("acceptButton");
+            EXPECT_EQ(accept->text(), "View");
+            EXPECT_EQ(dialog->findChild<QLabel*>("message")->text(),
+                      "Enter the encryption key for this file:");
+            QTest::mouseClick(accept, Qt::LeftButton);
+            auto* error = dialog->findChild<QLabel*>("keyError");
+            refusedWhileEmpty =
+                dialog->isVisible() && error->isVisible() && error->text() == "Key cannot be empty";
+            auto* field = dialog->findChild<QLineEdit*>("keyField");
+            QTest::keyClicks(field, "s3cret");
+            EXPECT_FALSE(error->isVisible()) << "typing takes the complaint away";
+            QTest::mouseClick(accept, Qt::LeftButton);
+        });
+    EXPECT_TRUE(refusedWhileEmpty);
+    EXPECT_EQ(key, std::optional<QString>("s3cret"));
+
+    const auto cancelled = answer(
+        prompts.askRequiredKey("Encryption Key", "text", "label", "View"), "requiredKeyDialog",
+        [](QWidget* dialog) {
+            QTest::mouseClick(dialog->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+        });
+    EXPECT_FALSE(cancelled.has_value());
+}

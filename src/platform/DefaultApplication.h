@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace selvarin::platform {
+
+// Opens a file with the application the desktop associates with its type.
+class DefaultApplication {
+public:
+    enum class Outcome { Done, FileNotFound, NoApplication, PermissionDenied, Error };
+
+    struct Result {
+        Outcome outcome = Outcome::Error;
+        // The platform's own words, for Error.
+        QString message;
+    };
+
+    virtual ~DefaultApplication() = default;
+
+    // Blocks until the desktop has taken the file or refused it, so callers on a user-interface
+    // thread run it on a worker.
+    [[nodiscard]] virtual Result open(const QString& path) = 0;
+
+    // This system's implementation (Linux: xdg-open).
+    [[nodiscard]] static std::shared_ptr<DefaultApplication> system();
+};
+
+} // namespace selvarin::platform

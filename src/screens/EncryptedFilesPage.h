@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace selvarin::platform {
+class DefaultApplication;
+}
+namespace selvarin::ui {
+class Navigator;
+class UserPrompts;
+} // namespace selvarin::ui
+
+namespace selvarin::screens {
+
+class EncryptedFilesBrowser;
+
+// The encrypted files browser, pushed over the home screen. It lists the containers the encrypt
+// flow made and those in watched folders, and lets the user view, open, save and delete them.
+// Keys typed here are forgotten when the screen closes.
+class EncryptedFilesPage final : public QWidget {
+    Q_OBJECT
+public:
+    // prompts must outlive the page. The list starts loading at once.
+    EncryptedFilesPage(ui::Navigator* navigator, ui::UserPrompts& prompts,
+                       std::shared_ptr<platform::DefaultApplication> opener = {},
+                       QWidget* parent = nullptr);
+    ~EncryptedFilesPage() override;
+
+    [[nodiscard]] EncryptedFilesBrowser& browser() { return *m_browser; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showFiles();
+    void placeBrowseButton();
+
+    ui::Navigator* m_navigator;
+    EncryptedFilesBrowser* m_browser;
+    QStackedWidget* m_body;
+    QWidget* m_rows;
+    QVBoxLayout* m_rowsLayout;
+    QToolButton* m_manageKeys;
+    QToolButton* m_browse;
+};
+
+} // namespace selvarin::screens
