@@ -55,7 +55,7 @@ CryptoApp::~CryptoApp() = default;
 QWidget* CryptoApp::makeLoginPage() {
     return new LoginPage([this](const QString& userName) -> QWidget* {
         return new HomePage(userName, m_window->navigator(), m_window->messageBar(),
-                            [this] { return makeLoginPage(); });
+                            m_window->prompts(), [this] { return makeLoginPage(); });
     });
 }
 

@@ -6,6 +6,11 @@
 
 #include "engine/Console.h"
 #include "screens/ActivityLogDialog.h"
+#include "screens/AutoEncryptionPage.h"
+#include "screens/DecryptFilesFlow.h"
+#include "screens/EncryptFilesFlow.h"
+#include "screens/EncryptedFilesPage.h"
+#include "screens/HiddenFilesPage.h"
 #include "screens/LoginHistoryDialog.h"
 #include "screens/ResetAppDataDialog.h"
 #include "screens/ScreenIcon.h"
@@ -77,9 +82,10 @@ QCoro::Task<void> askReturnToLogin(QPointer<HomePage> page, std::function<void()
 } // namespace
 
 HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::MessageBar* messageBar,
-                   LoginFactory makeLoginPage)
+                   ui::UserPrompts& prompts, LoginFactory makeLoginPage)
     : m_navigator(navigator)
     , m_messageBar(messageBar)
+    , m_prompts(prompts)
     , m_makeLoginPage(std::move(makeLoginPage)) {
     setObjectName(QStringLiteral("homePage"));
     auto* layout = new QVBoxLayout(this);
@@ -151,6 +157,21 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
             [this] { screens::ActivityLogDialog::showLog(m_navigator, m_messageBar); });
     connect(findChild<QPushButton*>(QStringLiteral("loginHistoryButton")), &QPushButton::clicked,
             this, [this] { screens::LoginHistoryDialog::view(m_navigator, m_messageBar); });
+    const auto onClick = [this](const char* name, auto action) {
+        connect(findChild<QPushButton*>(QString::fromLatin1(name)), &QPushButton::clicked, this,
+                action);
+    };
+    // The flows are not awaited: the buttons stay usable while they run.
+    onClick("encryptFileButton", [this] { screens::encryptSelectedFiles(m_prompts, this); });
+    onClick("decryptFileButton", [this] { screens::decryptSelectedFiles(m_prompts, this); });
+    onClick("hiddenFilesButton", [this] {
+        m_navigator->push(new screens::HiddenFilesPage(m_navigator, m_messageBar, m_prompts));
+    });
+    onClick("encryptedFilesButton",
+            [this] { m_navigator->push(new screens::EncryptedFilesPage(m_navigator, m_prompts)); });
+    onClick("autoEncryptionButton", [this] {
+        m_navigator->push(new screens::AutoEncryptionPage(m_navigator, m_messageBar, m_prompts));
+    });
     connect(reset, &QPushButton::clicked, this,
             [this] { screens::ResetAppDataDialog::run(m_navigator, m_messageBar); });
     connect(settings, &QToolButton::clicked, this,

@@ -7,21 +7,22 @@
 namespace selvarin::ui {
 class MessageBar;
 class Navigator;
+class UserPrompts;
 } // namespace selvarin::ui
 
 namespace selvarin::app {
 
 // The screen a login opens and the hub of the program: the encrypt and decrypt flows, the
-// screens of encrypted files, auto-encryption and hidden files (each button named by its
-// objectName, wired by whoever builds those screens), the activity log, the login history, the
-// auto-logout settings, the reset of application data and the return to the login screen.
+// screens of encrypted files, auto-encryption and hidden files, the activity log, the login
+// history, the auto-logout settings, the reset of application data and the return to the login
+// screen.
 // Pointer activity over it keeps the session alive; it resumes folder watching when it starts.
 class HomePage final : public QWidget {
     Q_OBJECT
 public:
     using LoginFactory = std::function<QWidget*()>;
     HomePage(const QString& userName, ui::Navigator* navigator, ui::MessageBar* messageBar,
-             LoginFactory makeLoginPage);
+             ui::UserPrompts& prompts, LoginFactory makeLoginPage);
     ~HomePage() override;
 
 protected:
@@ -34,6 +35,7 @@ private:
 
     ui::Navigator* m_navigator;
     ui::MessageBar* m_messageBar;
+    ui::UserPrompts& m_prompts;
     LoginFactory m_makeLoginPage;
 };
 

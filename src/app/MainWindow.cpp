@@ -8,6 +8,7 @@
 #include "records/PreferencesStore.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
+#include "ui/WidgetPrompts.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -33,7 +34,8 @@ std::string decimalText(double value) {
 MainWindow::MainWindow(SystemTray* tray)
     : m_tray(tray)
     , m_navigator(new ui::Navigator(this))
-    , m_messageBar(new ui::MessageBar(m_navigator)) {
+    , m_messageBar(new ui::MessageBar(m_navigator))
+    , m_prompts(std::make_unique<ui::WidgetPrompts>(m_navigator, m_messageBar)) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Selvarin"));
     setCentralWidget(m_navigator);
@@ -48,6 +50,12 @@ MainWindow::MainWindow(SystemTray* tray)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+MainWindow::~MainWindow() = default;
+
+ui::UserPrompts& MainWindow::prompts() const noexcept {
+    return *m_prompts;
 }
 
 void MainWindow::restore() {

@@ -2,9 +2,13 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 namespace selvarin::ui {
 class MessageBar;
 class Navigator;
+class UserPrompts;
+class WidgetPrompts;
 } // namespace selvarin::ui
 
 namespace selvarin::app {
@@ -18,9 +22,12 @@ class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(SystemTray* tray);
+    ~MainWindow() override;
 
     [[nodiscard]] ui::Navigator* navigator() const noexcept { return m_navigator; }
     [[nodiscard]] ui::MessageBar* messageBar() const noexcept { return m_messageBar; }
+    // The dialogs of the flows, opened over the navigator's pages.
+    [[nodiscard]] ui::UserPrompts& prompts() const noexcept;
 
     // Shows the window again and gives it focus.
     void restore();
@@ -36,6 +43,7 @@ private:
     SystemTray* m_tray;
     ui::Navigator* m_navigator;
     ui::MessageBar* m_messageBar;
+    std::unique_ptr<ui::WidgetPrompts> m_prompts;
     bool m_noticePending = false; // the tray notice waits until the window is seen again
 };
 

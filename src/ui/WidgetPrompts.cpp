@@ -4,6 +4,7 @@
 #include "MaskedField.h"
 #include "MessageBar.h"
 #include "Navigator.h"
+#include "OutsideClick.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -24,40 +25,6 @@
 namespace selvarin::ui {
 
 namespace {
-
-// Rejects its dialog when the window under it is clicked: a click outside means no.
-class OutsideClick final : public QObject {
-public:
-    explicit OutsideClick(QDialog* dialog)
-        : QObject(dialog)
-        , m_dialog(dialog) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress && m_dialog->isVisible()) {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget != nullptr && widget->window() != m_dialog &&
-                !m_dialog->isAncestorOf(widget)) {
-                m_dialog->reject();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    QDialog* m_dialog;
-};
-
-void closeOnOutsideClick(Navigator* navigator, QDialog* dialog) {
-    auto* outside = new OutsideClick(dialog);
-    navigator->window()->installEventFilter(outside);
-    for (QWidget* child : navigator->window()->findChildren<QWidget*>()) {
-        if (!dialog->isAncestorOf(child) && child != dialog) {
-            child->installEventFilter(outside);
-        }
-    }
-}
 
 // Work that has started cannot be waved away: no cancel button, and neither Escape nor the
 // window's close button closes it; the flow does.
@@ -111,7 +78,7 @@ QCoro::Task<bool> WidgetPrompts::askYesNo(QString title, QString text, QString y
     buttons->addWidget(noButton);
     buttons->addWidget(yesButton);
     layout->addLayout(buttons);
-    closeOnOutsideClick(m_navigator, dialog);
+    rejectOnOutsideClick(dialog, m_navigator);
     co_return co_await openAndAwait(dialog) == QDialog::Accepted;
 }
 
@@ -395,7 +362,7 @@ QCoro::Task<bool> WidgetPrompts::askDialog(DialogContent content) {
     buttons->addWidget(yes);
     layout->addLayout(buttons);
     if (content.closesOnOutsideClick) {
-        closeOnOutsideClick(m_navigator, dialog);
+        rejectOnOutsideClick(dialog, m_navigator);
     }
     co_return co_await openAndAwait(dialog) == QDialog::Accepted;
 }
@@ -455,7 +422,7 @@ QCoro::Task<std::optional<QString>> WidgetPrompts::askNewKey(QString title, QStr
                              messageBar->showMessage(rejection);
                          }
                      });
-    closeOnOutsideClick(m_navigator, dialog);
+    rejectOnOutsideClick(dialog, m_navigator);
     if (co_await openAndAwait(dialog) != QDialog::Accepted) {
         co_return std::nullopt;
     }

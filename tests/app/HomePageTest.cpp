@@ -33,6 +33,7 @@ using namespace selvarin::testing;
 using selvarin::records::AppPaths;
 using selvarin::records::PreferencesStore;
 using selvarin::services::AccountService;
+namespace ui = selvarin::ui;
 namespace keys = selvarin::records::keys;
 
 namespace {
@@ -205,4 +206,40 @@ TEST_F(Home, AfterAResetTheNextStartBeginsAgainAtTheAgreement) {
     EXPECT_NE(waitForPage(next, "agreementPage"), nullptr);
     EXPECT_EQ(next.window().size(), QSize(800, 600));
     EXPECT_EQ(store.getDouble(keys::autoLogoutMinutes), std::nullopt) << "auto-logout is off";
+}
+
+TEST_F(Home, EveryButtonLeadsToItsScreenOrFlow) {
+    CryptoApp app(true, false);
+    QWidget* home = logIn(app, "alice", "secret1");
+    ASSERT_NE(home, nullptr);
+    ui::Navigator* navigator = app.window().navigator();
+    const std::pair<const char*, const char*> screens[] = {
+        {"hiddenFilesButton", "hiddenFilesPage"},
+        {"encryptedFilesButton", "encryptedFilesPage"},
+        {"autoEncryptionButton", "autoEncryptionPage"},
+    };
+    for (const auto& [button, page] : screens) {
+        click(home, button);
+        ASSERT_TRUE(eventually([&] { return navigator->top()->objectName() == page; })) << page;
+        EXPECT_EQ(navigator->depth(), 2);
+        // Back by the standard control of its title bar.
+        click(navigator->top(), "appBarBack");
+        ASSERT_TRUE(eventually([&] { return navigator->top() == home; })) << page;
+    }
+
+    // The flows begin with their first question; the buttons do not wait for them.
+    click(home, "encryptFileButton");
+    QDialog* warning = waitForDialog("contentDialog");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->windowTitle(), "Encryption Warning");
+    warning->reject();
+    ASSERT_TRUE(eventually([] { return visibleDialog("contentDialog") == nullptr; }));
+
+    click(home, "decryptFileButton");
+    QDialog* picker = waitForDialog("filePicker");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->windowTitle(), "Select files to decrypt");
+    picker->reject();
+    ASSERT_TRUE(eventually([] { return visibleDialog("filePicker") == nullptr; }));
+    EXPECT_EQ(navigator->top(), home);
 }

@@ -8,6 +8,7 @@
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
 #include "services/AccountService.h"
+#include "support/Eventually.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
 #include "ui/MessageBar.h"
@@ -105,8 +106,12 @@ TEST_F(Session, ANewInstallationSetsUpItsAccountThenLogsIn) {
     type(login, "usernameField", "alice");
     type(login, "passwordField", "secret1");
     click(login, "loginButton");
-    QTRY_COMPARE_WITH_TIMEOUT(login->findChild<QLabel*>("loginError")->text(),
-                              QString("Invalid username or password."), 20'000);
+    ASSERT_TRUE(eventually(
+        [&] {
+            return login->findChild<QLabel*>("loginError")->text() ==
+                   QString("Invalid username or password.");
+        },
+        20'000));
 
     click(login, "changePasswordButton");
     QDialog* dialog = waitForDialog("passwordDialog");
@@ -155,11 +160,12 @@ TEST_F(Session, InactivityLogsOutClosingEveryDialog) {
 
     // A short limit set through the code rather than a wait of minutes.
     SessionState::instance().armAutoLogout(300);
-    QTRY_VERIFY_WITH_TIMEOUT(app.window().findChild<QWidget*>("homePage") == nullptr, 10'000);
+    ASSERT_TRUE(eventually([&] { return app.window().findChild<QWidget*>("homePage") == nullptr; },
+                           10'000));
     EXPECT_EQ(app.window().navigator()->depth(), 1);
     EXPECT_EQ(app.window().navigator()->top()->objectName(), "loginPage");
     EXPECT_EQ(app.window().messageBar()->text(), "Auto logged out due to inactivity");
-    QTRY_VERIFY(visibleDialog("autoLogoutDialog") == nullptr);
+    ASSERT_TRUE(eventually([&] { return visibleDialog("autoLogoutDialog") == nullptr; }));
     EXPECT_FALSE(SessionState::instance().autoLogoutArmed()) << "the login screen cancels it";
 }
 
@@ -180,9 +186,13 @@ TEST_F(Session, SettingsDialogStoresTheLimitAndSaysSo) {
         click(home, "autoLogoutSettingsAction");
         QDialog* dialog = waitForDialog("autoLogoutDialog");
         ASSERT_NE(dialog, nullptr);
-        QTest::mouseClick(dialog->findChild<QRadioButton*>(c.choice), Qt::LeftButton);
+        auto* choice = dialog->findChild<QRadioButton*>(c.choice);
+        ASSERT_NE(choice, nullptr);
+        // On its indicator: a radio button stretched across the dialog takes clicks only on its
+        // indicator and label, not at its centre.
+        QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(8, choice->height() / 2));
         click(dialog, "saveButton");
-        QTRY_COMPARE(app.window().messageBar()->text(), c.message);
+        ASSERT_TRUE(eventually([&] { return app.window().messageBar()->text() == c.message; }));
         EXPECT_EQ(PreferencesStore::shared().getDouble(keys::autoLogoutMinutes), c.minutes);
         EXPECT_EQ(SessionState::instance().autoLogoutArmed(), c.minutes > 0);
     }
@@ -198,6 +208,8 @@ TEST_F(Session, ReturnToLoginFromTheTrayWaitsForTheHomeScreen) {
     type(login, "passwordField", "secret1");
     click(login, "loginButton");
     // The home screen finds the flag once it has been drawn and goes straight back.
-    QTRY_VERIFY_WITH_TIMEOUT(!SessionState::instance().returnToLoginPending(), 20'000);
-    QTRY_COMPARE(app.window().navigator()->top()->objectName(), QString("loginPage"));
+    ASSERT_TRUE(
+        eventually([&] { return !SessionState::instance().returnToLoginPending(); }, 20'000));
+    ASSERT_TRUE(eventually(
+        [&] { return app.window().navigator()->top()->objectName() == QString("loginPage"); }));
 }

@@ -4,6 +4,7 @@
 
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
+#include "support/Eventually.h"
 #include "support/TestFiles.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
@@ -51,7 +52,8 @@ TEST_F(Shell, WindowSizeIsRememberedWithDefaultsAndAMinimum) {
         window.resize(300, 200);
         EXPECT_EQ(window.size(), QSize(400, 400));
         window.resize(1000, 700);
-        QTRY_COMPARE(PreferencesStore::shared().getDouble(keys::windowWidth), 1000.0);
+        ASSERT_TRUE(eventually(
+            [&] { return PreferencesStore::shared().getDouble(keys::windowWidth) == 1000.0; }));
         EXPECT_EQ(PreferencesStore::shared().getDouble(keys::windowHeight), 700.0);
     }
     MainWindow again(&tray);
@@ -66,11 +68,11 @@ TEST_F(Shell, WithoutATrayClosingMinimizesInsteadOfHiding) {
     MainWindow window(&tray);
     window.show();
     window.close();
-    QTRY_VERIFY(window.isMinimized());
+    ASSERT_TRUE(eventually([&] { return window.isMinimized(); }));
     EXPECT_TRUE(window.isVisible()) << "a hidden window could not be found again";
     EXPECT_EQ(window.navigator()->openDialogs(), 0) << "no tray notice without a tray";
     window.restore();
-    QTRY_VERIFY(!window.isMinimized());
+    ASSERT_TRUE(eventually([&] { return !window.isMinimized(); }));
 }
 
 TEST_F(Shell, TrayMenusAndTooltips) {
@@ -91,12 +93,13 @@ TEST_F(Shell, TrayMenusAndTooltips) {
     MainWindow window(&tray);
     window.show();
     window.close();
-    QTRY_VERIFY(!window.isVisible());
+    ASSERT_TRUE(eventually([&] { return !window.isVisible(); }));
     EXPECT_EQ(texts(), (QStringList{"Open Selvarin", "---", "Return to Login"}));
     EXPECT_EQ(tray.icon()->toolTip(), "Selvarin (Click to restore)");
     EXPECT_EQ(window.navigator()->openDialogs(), 0) << "the notice waits for the window";
     window.restore();
-    QTRY_VERIFY(window.findChild<QWidget*>("appMinimizedNotice") != nullptr);
+    ASSERT_TRUE(
+        eventually([&] { return window.findChild<QWidget*>("appMinimizedNotice") != nullptr; }));
 }
 
 TEST_F(Shell, FirstStartShowsTheAgreementThenTheLoginScreen) {
@@ -107,7 +110,8 @@ TEST_F(Shell, FirstStartShowsTheAgreementThenTheLoginScreen) {
     window.navigator()->push(checker);
     EXPECT_TRUE(checker->findChild<QLabel*>("loadingText")->isVisible());
     QPushButton* agree = nullptr;
-    QTRY_VERIFY((agree = checker->findChild<QPushButton*>("agreeButton")) != nullptr);
+    ASSERT_TRUE(eventually(
+        [&] { return (agree = checker->findChild<QPushButton*>("agreeButton")) != nullptr; }));
     const QString text = checker->findChild<QLabel*>("agreementText")->text();
     EXPECT_TRUE(
         text.contains("Please read the following documents carefully before using Selvarin:"));
@@ -125,7 +129,7 @@ TEST_F(Shell, FirstStartShowsTheAgreementThenTheLoginScreen) {
     // Accepted before: the login screen at once, in place.
     auto* again = new AgreementChecker(window.navigator(), window.messageBar(), loginStandIn);
     window.navigator()->push(again);
-    QTRY_VERIFY(again->findChild<QWidget*>("loginStandIn") != nullptr);
+    ASSERT_TRUE(eventually([&] { return again->findChild<QWidget*>("loginStandIn") != nullptr; }));
     EXPECT_EQ(again->findChild<QPushButton*>("agreeButton"), nullptr);
 }
 

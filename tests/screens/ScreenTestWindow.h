@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Eventually.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
 
@@ -31,12 +32,6 @@ public:
     QLabel* page;
     ui::MessageBar* messageBar;
 };
-
-// Runs the event loop until condition holds. QtTest's QTRY_ macros report their failures to
-// QtTest, which GoogleTest never hears of: wrap this in ASSERT_TRUE instead.
-template <typename Condition> bool eventually(Condition condition, int timeoutMs = 20'000) {
-    return QTest::qWaitFor(condition, timeoutMs);
-}
 
 inline QDialog* visibleDialog(const QString& name) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {

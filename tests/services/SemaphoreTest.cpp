@@ -1,9 +1,12 @@
 #include "services/Semaphore.h"
+#include "support/Eventually.h"
 
 #include <QCoroTask>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+using selvarin::testing::eventually;
 
 using selvarin::services::Semaphore;
 
@@ -30,12 +33,12 @@ TEST(Semaphore, GrantsPermitsAtOnceThenServesWaitersInCallOrder) {
     semaphore.release();
     EXPECT_EQ(semaphore.freePermits(), 0) << "the permit passes straight to the first waiter";
     EXPECT_EQ(granted.size(), 2u) << "the waiter resumes from the event loop, not inside release";
-    QTRY_COMPARE(granted.size(), 3u);
+    ASSERT_TRUE(eventually([&] { return granted.size() == 3u; }));
     EXPECT_EQ(granted.back(), 2);
 
     semaphore.release();
     semaphore.release();
-    QTRY_COMPARE(granted.size(), 5u);
+    ASSERT_TRUE(eventually([&] { return granted.size() == 5u; }));
     EXPECT_EQ(granted, (std::vector<int>{0, 1, 2, 3, 4}));
 
     semaphore.release();

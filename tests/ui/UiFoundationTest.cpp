@@ -1,3 +1,4 @@
+#include "support/Eventually.h"
 #include "ui/DialogAwaiter.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
@@ -8,6 +9,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+using selvarin::testing::eventually;
 
 using namespace selvarin::ui;
 
@@ -54,8 +57,8 @@ TEST(Navigator, PushPopReplaceAndResetClosingEveryDialog) {
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_EQ(navigator->top()->objectName(), "login again");
     EXPECT_EQ(navigator->openDialogs(), 0);
-    QTRY_VERIFY(watchFirst.isNull());
-    QTRY_VERIFY(oldPage.isNull());
+    ASSERT_TRUE(eventually([&] { return watchFirst.isNull(); }));
+    ASSERT_TRUE(eventually([&] { return oldPage.isNull(); }));
     navigator->pop();
     EXPECT_EQ(navigator->depth(), 1) << "the first page stays";
 }
@@ -71,7 +74,7 @@ TEST(DialogResult, CompletesOnFinishAndOnDestruction) {
         EXPECT_TRUE(dialog->isVisible());
         dialog->accept();
         EXPECT_FALSE(done) << "resumes from the event loop, not inside the signal";
-        QTRY_VERIFY(done);
+        ASSERT_TRUE(eventually([&] { return done; }));
         EXPECT_EQ(result, QDialog::Accepted);
         delete dialog;
     }
@@ -83,7 +86,7 @@ TEST(DialogResult, CompletesOnFinishAndOnDestruction) {
         bool done = false;
         QCoro::Task<void> task = awaitInto(dialog, &result, &done);
         delete parent;
-        QTRY_VERIFY(done);
+        ASSERT_TRUE(eventually([&] { return done; }));
         EXPECT_EQ(result, QDialog::Rejected);
     }
 }
@@ -98,6 +101,6 @@ TEST(MessageBar, ShowsTheNewestTextThenHides) {
     EXPECT_EQ(bar->text(), "Error saving agreement. Please try again.");
     EXPECT_EQ(bar->geometry().bottom(), window.height() - 1) << "at the bottom of the window";
     EXPECT_EQ(bar->width(), window.width());
-    QTRY_VERIFY(!bar->isVisible());
+    ASSERT_TRUE(eventually([&] { return !bar->isVisible(); }));
     EXPECT_TRUE(bar->text().isEmpty());
 }
