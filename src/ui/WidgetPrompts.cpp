@@ -16,21 +16,21 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace selvarin::ui {
 
 namespace {
 
-// Work that has started cannot be waved away: no cancel button, and neither Escape nor the
-// window's close button closes it; the flow does.
-class FixedProgressDialog final : public QProgressDialog {
+// Only the flow closes it: neither Escape nor the window's close button does.
+class FixedDialog final : public QDialog {
 public:
-    using QProgressDialog::QProgressDialog;
+    using QDialog::QDialog;
     void reject() override {}
 
 protected:
@@ -166,24 +166,33 @@ void WidgetPrompts::showProgress(QString title, QString text, double fraction) {
     if (!m_navigator) {
         return;
     }
+    // A plain dialog with a bar rather than QProgressDialog: a modal QProgressDialog runs the
+    // event loop inside every update, which would resume other coroutines in the middle of the
+    // caller's step.
     if (!m_progress) {
-        m_progress = new FixedProgressDialog(m_navigator);
+        m_progress = new FixedDialog(m_navigator);
         m_progress->setObjectName(QStringLiteral("progressDialog"));
-        m_progress->setCancelButton(nullptr);
         m_progress->setWindowFlags(m_progress->windowFlags() & ~Qt::WindowCloseButtonHint);
-        m_progress->setMinimumDuration(0);
-        m_progress->setAutoClose(false);
-        m_progress->setAutoReset(false);
         m_progress->setWindowModality(Qt::WindowModal);
+        auto* layout = new QVBoxLayout(m_progress);
+        auto* label = new QLabel;
+        label->setObjectName(QStringLiteral("progressText"));
+        label->setWordWrap(true);
+        layout->addWidget(label);
+        auto* bar = new QProgressBar;
+        bar->setObjectName(QStringLiteral("progressBar"));
+        bar->setTextVisible(false);
+        layout->addWidget(bar);
         m_navigator->track(m_progress);
     }
     m_progress->setWindowTitle(title);
-    m_progress->setLabelText(text);
+    m_progress->findChild<QLabel*>(QStringLiteral("progressText"))->setText(text);
+    auto* bar = m_progress->findChild<QProgressBar*>(QStringLiteral("progressBar"));
     if (fraction < 0) {
-        m_progress->setRange(0, 0);
+        bar->setRange(0, 0);
     } else {
-        m_progress->setRange(0, 1000);
-        m_progress->setValue(static_cast<int>(std::min(fraction, 1.0) * 1000));
+        bar->setRange(0, 1000);
+        bar->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));
     }
     m_progress->show();
 }
@@ -202,16 +211,6 @@ void WidgetPrompts::closeProgress() {
 }
 
 namespace {
-
-// Only the flow closes it: neither Escape nor the window's close button does.
-class FixedDialog final : public QDialog {
-public:
-    using QDialog::QDialog;
-    void reject() override {}
-
-protected:
-    void closeEvent(QCloseEvent* event) override { event->ignore(); }
-};
 
 QLabel* newLabel(const QString& text, const QString& name, const QString& style = {}) {
     auto* label = new QLabel(text);

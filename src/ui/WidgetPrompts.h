@@ -5,7 +5,6 @@
 #include <QPointer>
 
 class QDialog;
-class QProgressDialog;
 
 namespace selvarin::ui {
 
@@ -46,7 +45,7 @@ public:
 private:
     QPointer<Navigator> m_navigator;
     QPointer<MessageBar> m_messageBar;
-    QPointer<QProgressDialog> m_progress;
+    QPointer<QDialog> m_progress;
     QPointer<QDialog> m_fileProgress;
     QPointer<QDialog> m_busy;
 };

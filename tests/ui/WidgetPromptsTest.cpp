@@ -2,19 +2,21 @@
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
 
+#include "support/Eventually.h"
 #include "support/TaskRunner.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace selvarin::ui;
+using selvarin::testing::eventually;
 using selvarin::testing::finish;
 
 namespace {
@@ -109,20 +111,31 @@ TEST_F(Prompts, KeyDialogIsMaskedAndCanBeCancelled) {
 
 TEST_F(Prompts, ProgressCannotBeDismissedByTheUser) {
     prompts.showProgress("Encrypting", "file 1 of 3", 0.25);
-    auto* progress = qobject_cast<QProgressDialog*>(visibleTopLevel("progressDialog"));
+    QWidget* progress = visibleTopLevel("progressDialog");
     ASSERT_NE(progress, nullptr);
-    EXPECT_EQ(progress->value(), 250);
+    auto* meter = progress->findChild<QProgressBar*>("progressBar");
+    auto* text = progress->findChild<QLabel*>("progressText");
+    ASSERT_TRUE(meter != nullptr && text != nullptr);
+    EXPECT_EQ(meter->value(), 250);
     EXPECT_TRUE(progress->findChildren<QPushButton*>().isEmpty()) << "no cancel button";
     QTest::keyClick(progress, Qt::Key_Escape);
     progress->close();
     EXPECT_TRUE(progress->isVisible());
+
+    // An update runs no event loop: work queued before it is still waiting afterwards.
+    bool queuedRan = false;
+    QMetaObject::invokeMethod(
+        progress, [&queuedRan] { queuedRan = true; }, Qt::QueuedConnection);
     prompts.showProgress("Encrypting", "file 2 of 3", 0.5);
-    EXPECT_EQ(progress->labelText(), "file 2 of 3");
+    EXPECT_FALSE(queuedRan);
+    EXPECT_EQ(text->text(), "file 2 of 3");
+    EXPECT_EQ(progress->windowTitle(), "Encrypting");
     prompts.showProgress("Scanning", "no measure yet", -1);
-    EXPECT_EQ(progress->maximum(), 0) << "a busy indicator";
+    EXPECT_EQ(meter->maximum(), 0) << "a busy indicator";
     prompts.showProgress("Encrypting", "file 3 of 3", 0.75);
-    EXPECT_EQ(progress->maximum(), 1000);
-    EXPECT_EQ(progress->value(), 750);
+    EXPECT_EQ(meter->maximum(), 1000);
+    EXPECT_EQ(meter->value(), 750);
+    EXPECT_TRUE(eventually([&queuedRan] { return queuedRan; }));
     prompts.closeProgress();
     EXPECT_EQ(visibleTopLevel("progressDialog"), nullptr);
     prompts.showMessage("Encrypted 3 files");
