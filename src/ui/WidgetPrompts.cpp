@@ -46,6 +46,36 @@ QDialog* newDialog(Navigator* navigator, const QString& name, const QString& tit
     return dialog;
 }
 
+QFileDialog* newFileDialog(Navigator* navigator, const QString& name, const QString& title,
+                           QFileDialog::FileMode mode, const QString& filter = {}) {
+    auto* dialog = new QFileDialog(navigator, title, QString(), filter);
+    dialog->setObjectName(name);
+    dialog->setFileMode(mode);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    navigator->track(dialog);
+    return dialog;
+}
+
+// The one path chosen in a file dialog; empty when cancelled.
+QCoro::Task<QString> chosenPath(QFileDialog* dialog) {
+    QString path;
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [&path](const QString& selected) { path = selected; });
+    co_await openAndAwait(dialog);
+    co_return path;
+}
+
+// The field's text once the dialog is accepted, read before the dialog deletes itself on
+// closing; nullopt otherwise.
+QCoro::Task<std::optional<QString>> acceptedText(QDialog* dialog, QLineEdit* field) {
+    QString text;
+    QObject::connect(dialog, &QDialog::accepted, dialog, [&text, field] { text = field->text(); });
+    if (co_await openAndAwait(dialog) != QDialog::Accepted) {
+        co_return std::nullopt;
+    }
+    co_return text;
+}
+
 } // namespace
 
 WidgetPrompts::WidgetPrompts(Navigator* navigator, MessageBar* messageBar)
@@ -102,24 +132,15 @@ QCoro::Task<std::optional<QString>> WidgetPrompts::askKey(QString title, QString
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     layout->addLayout(buttons);
-    // Read before the dialog is gone: it deletes itself when it closes.
-    QString key;
-    QObject::connect(dialog, &QDialog::accepted, dialog, [&key, field] { key = field->text(); });
-    if (co_await openAndAwait(dialog) != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return key;
+    co_return co_await acceptedText(dialog, field);
 }
 
 QCoro::Task<QStringList> WidgetPrompts::pickFiles(QString title, QString filter) {
     if (!m_navigator) {
         co_return QStringList{};
     }
-    auto* dialog = new QFileDialog(m_navigator, title, QString(), filter);
-    dialog->setObjectName(QStringLiteral("filePicker"));
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_navigator->track(dialog);
+    QFileDialog* dialog = newFileDialog(m_navigator, QStringLiteral("filePicker"), title,
+                                        QFileDialog::ExistingFiles, filter);
     QStringList files;
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
                      [&files](const QStringList& selected) { files = selected; });
@@ -131,17 +152,10 @@ QCoro::Task<QString> WidgetPrompts::pickFolder(QString title) {
     if (!m_navigator) {
         co_return QString{};
     }
-    auto* dialog = new QFileDialog(m_navigator, title);
-    dialog->setObjectName(QStringLiteral("folderPicker"));
-    dialog->setFileMode(QFileDialog::Directory);
+    QFileDialog* dialog =
+        newFileDialog(m_navigator, QStringLiteral("folderPicker"), title, QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_navigator->track(dialog);
-    QString folder;
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                     [&folder](const QString& selected) { folder = selected; });
-    co_await openAndAwait(dialog);
-    co_return folder;
+    co_return co_await chosenPath(dialog);
 }
 
 QCoro::Task<void> WidgetPrompts::showInformation(QString title, QString text) {
@@ -596,47 +610,26 @@ WidgetPrompts::askRequiredKey(QString title, QString text, QString label, QStrin
     buttons->addWidget(cancel);
     buttons->addWidget(accept);
     layout->addLayout(buttons);
-    // Read before the dialog is gone: it deletes itself when it closes.
-    QString key;
-    QObject::connect(dialog, &QDialog::accepted, dialog, [&key, field] { key = field->text(); });
-    if (co_await openAndAwait(dialog) != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return key;
+    co_return co_await acceptedText(dialog, field);
 }
 
 QCoro::Task<QString> WidgetPrompts::pickFile(QString title, QString filter) {
     if (!m_navigator) {
         co_return QString{};
     }
-    auto* dialog = new QFileDialog(m_navigator, title, QString(), filter);
-    dialog->setObjectName(QStringLiteral("singleFilePicker"));
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_navigator->track(dialog);
-    QString file;
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                     [&file](const QString& selected) { file = selected; });
-    co_await openAndAwait(dialog);
-    co_return file;
+    co_return co_await chosenPath(newFileDialog(m_navigator, QStringLiteral("singleFilePicker"),
+                                                title, QFileDialog::ExistingFile, filter));
 }
 
 QCoro::Task<QString> WidgetPrompts::pickSaveFile(QString title, QString suggestedName) {
     if (!m_navigator) {
         co_return QString{};
     }
-    auto* dialog = new QFileDialog(m_navigator, title);
-    dialog->setObjectName(QStringLiteral("saveFilePicker"));
+    QFileDialog* dialog =
+        newFileDialog(m_navigator, QStringLiteral("saveFilePicker"), title, QFileDialog::AnyFile);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
     dialog->selectFile(suggestedName);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_navigator->track(dialog);
-    QString file;
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                     [&file](const QString& selected) { file = selected; });
-    co_await openAndAwait(dialog);
-    co_return file;
+    co_return co_await chosenPath(dialog);
 }
 
 void WidgetPrompts::showColoredMessage(QString text, QColor background) {
