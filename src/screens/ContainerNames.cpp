@@ -1,5 +1,7 @@
 #include "ContainerNames.h"
 
+#include "ScreenText.h"
+
 #include "engine/PathText.h"
 
 namespace selvarin::screens {
@@ -9,7 +11,7 @@ const QString encryptedEnding = QStringLiteral(".encrypted");
 }
 
 QString ContainerNames::fileName(const QString& path) {
-    return QString::fromStdString(engine::fileNameOf(path.toStdString()));
+    return displayName(path);
 }
 
 QString ContainerNames::plaintextName(const QString& containerPath) {

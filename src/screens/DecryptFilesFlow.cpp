@@ -3,6 +3,7 @@
 #include "ActivityLog.h"
 #include "EncryptionSelection.h"
 #include "FlowWorkers.h"
+#include "ScreenText.h"
 
 #include "engine/AdvancedEncryptionService.h"
 #include "engine/Console.h"
@@ -35,14 +36,6 @@ namespace {
 const QString decryptedFormat = QStringLiteral("Binary Format");
 const QString decryptedMode = QStringLiteral("GCM/CTR");
 constexpr int maxWarnings = 3;
-
-void console(const QString& line) {
-    printLine(line.toStdString());
-}
-
-QString textOf(const std::exception& error) {
-    return QString::fromStdString(engine::errorText(error));
-}
 
 QString plural(qsizetype n) {
     return n >= 2 ? QStringLiteral("s") : QString();
@@ -106,17 +99,17 @@ std::vector<Removal> removeContainers(const QStringList& containers, const QStri
         std::error_code code;
         if (uses.value(output) > 1) {
             removals.push_back(
-                {false, textOf(engine::FileSystemError(
+                {false, errorTextOf(engine::FileSystemError(
                             "Another file of this run was decrypted to the same name; the "
                             "encrypted file was kept",
                             output.toStdString()))});
         } else if (output.isEmpty() || !fs::exists(output.toStdString(), code)) {
-            removals.push_back({false, textOf(engine::FileSystemError(
+            removals.push_back({false, errorTextOf(engine::FileSystemError(
                                            "The decrypted file is missing; the encrypted file "
                                            "was kept",
                                            output.toStdString()))});
         } else if (!fs::remove(container, code) && code) {
-            removals.push_back({true, textOf(engine::FileSystemError(
+            removals.push_back({true, errorTextOf(engine::FileSystemError(
                                           "Cannot delete file: " + code.message(), container))});
         } else {
             removals.push_back({true, {}});
@@ -138,7 +131,7 @@ QCoro::Task<void> DecryptFilesFlow::run() {
         QCoro::Task<bool> preparing = prepare();
         confirmed = co_await std::move(preparing);
     } catch (const std::exception& error) {
-        failure = textOf(error);
+        failure = errorTextOf(error);
     }
     if (!failure.isNull()) {
         console(QStringLiteral("Error decrypting files: ") + failure);
@@ -151,7 +144,7 @@ QCoro::Task<void> DecryptFilesFlow::run() {
         QCoro::Task<void> decrypting = decryptAll();
         co_await std::move(decrypting);
     } catch (const std::exception& error) {
-        failure = textOf(error);
+        failure = errorTextOf(error);
     }
     if (!failure.isNull()) {
         m_progress.reset();
@@ -325,7 +318,7 @@ QCoro::Task<ui::KeyCheckOutcome> DecryptFilesFlow::checkKey(QString key) {
         count = m_lockout->recordFailure(now());
     } catch (const std::exception& error) {
         // The count still holds for this dialog; only its record across runs is missing.
-        console(QStringLiteral("Error decrypting files: ") + textOf(error));
+        console(QStringLiteral("Error decrypting files: ") + errorTextOf(error));
         count = m_lockout->failedAttempts();
     }
     outcome.attemptsWarning = attemptsWarning();
@@ -352,7 +345,7 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
             QStringLiteral("decrypt"), m_key, [] { return false; });
         outputs = co_await std::move(batch);
     } catch (const std::exception& error) {
-        failure = textOf(error);
+        failure = errorTextOf(error);
     }
 
     if (outputs) {

@@ -4,6 +4,7 @@
 #include "EncryptionSelection.h"
 #include "FlowWorkers.h"
 #include "ManuallyEncryptedFiles.h"
+#include "ScreenText.h"
 
 #include "engine/AdvancedEncryptionService.h"
 #include "engine/Console.h"
@@ -31,14 +32,6 @@ namespace {
 
 const QString encryptedFormat = QStringLiteral("New Format (Binary)");
 const QString encryptedMode = QStringLiteral("GCM/CTR");
-
-void console(const QString& line) {
-    printLine(line.toStdString());
-}
-
-QString textOf(const std::exception& error) {
-    return QString::fromStdString(engine::errorText(error));
-}
 
 QString plural(qsizetype n) {
     return n >= 2 ? QStringLiteral("s") : QString();
@@ -89,15 +82,15 @@ Deletion deleteOriginal(const QString& original, const QString& container) {
     }
     if (!engine::AdvancedEncryptionService::isEncryptedFile(container.toStdString())) {
         return {Deletion::Result::failed,
-                textOf(engine::FileSystemError(
+                errorTextOf(engine::FileSystemError(
                     "The encrypted copy is missing; the original was kept", path))};
     }
     if (!fs::remove(path, code)) {
         if (!code) {
             return {Deletion::Result::missing, {}};
         }
-        return {Deletion::Result::failed,
-                textOf(engine::FileSystemError("Cannot delete file: " + code.message(), path))};
+        return {Deletion::Result::failed, errorTextOf(engine::FileSystemError(
+                                              "Cannot delete file: " + code.message(), path))};
     }
     return {Deletion::Result::deleted, {}};
 }
@@ -136,7 +129,7 @@ QCoro::Task<void> EncryptFilesFlow::run() {
         QCoro::Task<void> steps = encryptPicked(*key);
         co_await std::move(steps);
     } catch (const std::exception& error) {
-        failure = textOf(error);
+        failure = errorTextOf(error);
     }
     if (failure.isNull()) {
         co_return;
@@ -267,7 +260,7 @@ QCoro::Task<void> EncryptFilesFlow::encryptAll(QString key) {
             QStringLiteral("encrypt"), key, never);
         containers = co_await std::move(batch);
     } catch (const std::exception& error) {
-        parallelFailure = textOf(error);
+        parallelFailure = errorTextOf(error);
     }
 
     if (containers) {
@@ -286,7 +279,7 @@ QCoro::Task<void> EncryptFilesFlow::encryptAll(QString key) {
                     [progress, i](double fraction) { progress->fileFraction(i, fraction); });
                 container = co_await std::move(one);
             } catch (const std::exception& error) {
-                failure = textOf(error);
+                failure = errorTextOf(error);
             }
             if (failure.isNull()) {
                 recordSuccess(i, container);
@@ -389,7 +382,7 @@ QCoro::Task<bool> EncryptFilesFlow::toggleFileVisibility(QString path) {
         QCoro::Task<void> hiding = services::HiddenFilesService::instance().hideFile(path, {});
         co_await std::move(hiding);
     } catch (const std::exception& error) {
-        failure = textOf(error);
+        failure = errorTextOf(error);
     }
     if (alive()) {
         m_prompts.closeBusy();

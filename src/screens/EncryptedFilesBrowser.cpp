@@ -6,6 +6,7 @@
 #include "FileViewerDialog.h"
 #include "ManuallyEncryptedFiles.h"
 #include "OpenedPlaintextFiles.h"
+#include "ScreenText.h"
 #include "SessionKeysDialog.h"
 
 #include "engine/Console.h"
@@ -41,14 +42,6 @@ const QColor failureColor(0xF4, 0x43, 0x36);
 
 QThreadPool* workers() {
     return QThreadPool::globalInstance();
-}
-
-QString textOf(const std::exception& error) {
-    return QString::fromStdString(engine::errorText(error));
-}
-
-void console(const QString& line) {
-    printLine(line.toStdString());
 }
 
 QString outcomeText(const platform::DefaultApplication::Result& result) {
@@ -154,7 +147,7 @@ QCoro::Task<void> EncryptedFilesBrowser::loadEncryptedFiles() {
             setLoading(false);
         }
     } catch (const std::exception& error) {
-        failure = textOf(error);
+        failure = errorTextOf(error);
     }
     if (failure.isEmpty() || !self || generation != m_loadGeneration) {
         co_return;
@@ -191,7 +184,7 @@ QCoro::Task<void> EncryptedFilesBrowser::scanDirectory() {
             });
         found = co_await std::move(walk);
     } catch (const std::exception& error) {
-        failure = textOf(error);
+        failure = errorTextOf(error);
     }
     prompts.closeProgress();
     if (!self) {
@@ -277,7 +270,7 @@ QCoro::Task<void> EncryptedFilesBrowser::viewEncryptedFile(QString path) {
             });
         plaintext = co_await std::move(decrypt);
     } catch (const std::exception& error) {
-        failure = textOf(error);
+        failure = errorTextOf(error);
     }
     prompts.closeProgress();
     if (!self) {
@@ -310,7 +303,7 @@ QCoro::Task<void> EncryptedFilesBrowser::showFileViewer(QString name, Plaintext 
         });
     } catch (const std::exception& error) {
         delete dialog;
-        m_prompts.showMessage(QStringLiteral("Error displaying file: ") + textOf(error));
+        m_prompts.showMessage(QStringLiteral("Error displaying file: ") + errorTextOf(error));
         co_return;
     }
     const int result = co_await ui::openAndAwait(dialog);
@@ -346,7 +339,7 @@ QCoro::Task<void> EncryptedFilesBrowser::saveDecryptedCopy(QString name, Plainte
             });
         co_await std::move(write);
     } catch (const std::exception& error) {
-        failure = textOf(error);
+        failure = errorTextOf(error);
     }
     if (!self) {
         co_return;
@@ -382,7 +375,7 @@ QCoro::Task<void> EncryptedFilesBrowser::openWithDefaultApp(QString name, Plaint
                 workers(), [opener, file](const ProgressReport&) { return opener->open(file); });
         result = co_await std::move(open);
     } catch (const std::exception& error) {
-        failure = textOf(error);
+        failure = errorTextOf(error);
     }
     if (result.outcome == Outcome::Done && failure.isEmpty()) {
         opened.removeLater(file, lifetime);
@@ -448,7 +441,7 @@ QCoro::Task<void> EncryptedFilesBrowser::deleteEncryptedFile(QString path) {
             co_await std::move(forget);
         }
     } catch (const std::exception& error) {
-        failure = textOf(error);
+        failure = errorTextOf(error);
     }
     if (deleted) {
         // The file is gone even when the registry could not be updated: no row may point at it.

@@ -1,5 +1,7 @@
 #include "EncryptionSelection.h"
 
+#include "ScreenText.h"
+
 #include "engine/AdvancedEncryptionService.h"
 #include "engine/FileSystemValidator.h"
 #include "engine/PathText.h"
@@ -11,10 +13,6 @@
 namespace selvarin::screens {
 
 using engine::AdvancedEncryptionService;
-
-QString displayName(const QString& path) {
-    return QString::fromStdString(engine::fileNameOf(path.toStdString()));
-}
 
 EncryptionSelection EncryptionSelection::classify(const QStringList& paths) {
     std::vector<std::string> files;

@@ -22,6 +22,5 @@ struct EncryptionSelection {
 };
 
 // The display name of a path.
-[[nodiscard]] QString displayName(const QString& path);
 
 } // namespace selvarin::screens

@@ -1,5 +1,7 @@
 #include "FolderKeyDialog.h"
 
+#include "ScreenText.h"
+
 #include "engine/PathText.h"
 #include "ui/DialogAwaiter.h"
 #include "ui/MaskedField.h"
@@ -33,7 +35,7 @@ FolderKeyDialog::FolderKeyDialog(const QString& folder, QWidget* parent)
     setWindowTitle(QStringLiteral("Set Encryption Key"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Enter encryption key for folder:")));
-    QString name = QString::fromStdString(engine::fileNameOf(folder.toStdString()));
+    QString name = displayName(folder);
     if (name.isEmpty()) {
         name = folder; // the root, or a path that ends in a separator
     }

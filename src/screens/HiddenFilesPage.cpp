@@ -2,6 +2,7 @@
 
 #include "FolderTree.h"
 #include "PageParts.h"
+#include "ScreenText.h"
 
 #include "engine/Console.h"
 #include "engine/EngineError.h"
@@ -32,10 +33,6 @@ constexpr int nameLineWidth = 320;
 // progress dialog that is modal also runs the event loop inside each update.)
 constexpr double spinner = -1;
 const QString lockSymbol = QStringLiteral("🔒");
-
-QString displayNameOf(const QString& path) {
-    return QString::fromStdString(engine::fileNameOf(path.toStdString()));
-}
 
 QString textOf(const std::string& error) {
     return QString::fromStdString(error);
@@ -290,7 +287,7 @@ QCoro::Task<void> HiddenFilesPage::hideFolderTree(QString folder) {
             break; // the screen is gone (a logout): no new move starts unseen
         }
         ++takenUp;
-        currentName = displayNameOf(file);
+        currentName = displayName(file);
         showState();
         std::string hideFailure;
         try {
@@ -331,7 +328,7 @@ QCoro::Task<void> HiddenFilesPage::showHiddenFile(QString storedPath) {
         const services::HiddenFilesMap registry = co_await std::move(read);
         for (const auto& [stored, original] : registry) {
             if (stored == storedPath) {
-                name = displayNameOf(original);
+                name = displayName(original);
                 break;
             }
         }
@@ -449,7 +446,7 @@ QWidget* HiddenFilesPage::buildList() {
         rowLayout->addWidget(new QLabel(lockSymbol));
         auto* text = new QVBoxLayout;
         text->setSpacing(0);
-        auto* title = new QLabel(displayNameOf(original));
+        auto* title = new QLabel(displayName(original));
         title->setObjectName(QStringLiteral("hiddenFileName"));
         title->setTextFormat(Qt::PlainText);
         text->addWidget(title);
