@@ -24,4 +24,9 @@ if(selvarin_sanitizer_flags)
     message(STATUS "Sanitizer for every target: ${SELVARIN_SANITIZE}")
     add_compile_options(${selvarin_sanitizer_flags})
     add_link_options(${selvarin_sanitizer_flags})
+    # GCC's flow analysis over instrumented code takes the moved-from payload of an optional kept
+    # in a coroutine frame for uninitialized; the uninstrumented build keeps the warning.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options(-Wno-maybe-uninitialized)
+    endif()
 endif()

@@ -9,6 +9,7 @@
 #include "SystemTray.h"
 
 #include "engine/Console.h"
+#include "screens/LeftoverPlaintext.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
 
@@ -32,6 +33,7 @@ CryptoApp::CryptoApp(bool setupComplete, bool startedAtLogon)
         m_window->restore();
     });
     AutoLogout::loadSettings();
+    screens::removeLeftoverPlaintext();
     AutoLogout::onExpiry([this] {
         returnToLogin();
         m_window->messageBar()->showMessage(QStringLiteral("Auto logged out due to inactivity"));

@@ -47,7 +47,8 @@ public:
     QCoro::Task<void> clearLogs();
 
     [[nodiscard]] bool isRunning() const noexcept { return m_isRunning; }
-    [[nodiscard]] const QStringList& folders() const noexcept { return m_folders; }
+    // A copy (cheap: shared until changed), so a caller can remove folders while walking it.
+    [[nodiscard]] QStringList folders() const { return m_folders; }
     [[nodiscard]] bool deleteOriginal() const noexcept { return m_deleteOriginal; }
     [[nodiscard]] bool encryptExistingFiles() const noexcept { return m_encryptExistingFiles; }
     [[nodiscard]] int watchCount() const noexcept {

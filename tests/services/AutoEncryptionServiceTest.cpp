@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
         // The service lives for the whole process: start every test from a clean slate.
-        for (const QString& folder : QStringList(service.folders())) {
+        for (const QString& folder : service.folders()) {
             finish(service.removeFolder(folder));
         }
         finish(service.setDeleteOriginal(false));
