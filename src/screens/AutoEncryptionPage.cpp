@@ -164,24 +164,35 @@ QCoro::Task<void> AutoEncryptionPage::loadData() {
     render();
 }
 
+QCoro::Task<std::optional<AutoEncryptionPage::FolderAndKey>> AutoEncryptionPage::askFolderAndKey() {
+    QPointer<AutoEncryptionPage> self(this);
+    const QPointer<ui::Navigator> navigator = m_navigator;
+    QCoro::Task<QString> pick = m_prompts.pickFolder(folderPickerTitle);
+    QString folder = co_await std::move(pick);
+    if (!self || folder.isEmpty()) {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> ask = FolderKeyDialog::ask(navigator, folder);
+    std::optional<QString> key = co_await std::move(ask);
+    if (!self || !key) {
+        co_return std::nullopt;
+    }
+    co_return FolderAndKey{std::move(folder), std::move(*key)};
+}
+
 QCoro::Task<void> AutoEncryptionPage::setupAutoEncryption() {
     QPointer<AutoEncryptionPage> self(this);
     services::AutoEncryptionService& service = m_service;
-    ui::UserPrompts& prompts = m_prompts;
-    const QPointer<ui::Navigator> navigator = m_navigator;
     std::string failure;
     try {
-        QCoro::Task<QString> pick = prompts.pickFolder(folderPickerTitle);
-        const QString folder = co_await std::move(pick);
-        if (!self || folder.isEmpty()) {
+        QCoro::Task<std::optional<FolderAndKey>> asking = askFolderAndKey();
+        const std::optional<FolderAndKey> chosen = co_await std::move(asking);
+        if (!self || !chosen) {
             co_return;
         }
-        QCoro::Task<std::optional<QString>> ask = FolderKeyDialog::ask(navigator, folder);
-        const std::optional<QString> key = co_await std::move(ask);
-        if (!self || !key) {
-            co_return;
-        }
-        QCoro::Task<void> add = service.addFolder(folder, *key);
+        const QString folder = chosen->folder;
+        const QString key = chosen->key;
+        QCoro::Task<void> add = service.addFolder(folder, key);
         co_await std::move(add);
         QCoro::Task<bool> start = service.startWatching();
         const bool started = co_await std::move(start);
@@ -205,23 +216,18 @@ QCoro::Task<void> AutoEncryptionPage::setupAutoEncryption() {
 QCoro::Task<void> AutoEncryptionPage::addAnotherFolder() {
     QPointer<AutoEncryptionPage> self(this);
     services::AutoEncryptionService& service = m_service;
-    ui::UserPrompts& prompts = m_prompts;
-    const QPointer<ui::Navigator> navigator = m_navigator;
     std::string failure;
     try {
-        QCoro::Task<QString> pick = prompts.pickFolder(folderPickerTitle);
-        const QString folder = co_await std::move(pick);
-        if (!self || folder.isEmpty()) {
+        QCoro::Task<std::optional<FolderAndKey>> asking = askFolderAndKey();
+        const std::optional<FolderAndKey> chosen = co_await std::move(asking);
+        if (!self || !chosen) {
             co_return;
         }
-        QCoro::Task<std::optional<QString>> ask = FolderKeyDialog::ask(navigator, folder);
-        const std::optional<QString> key = co_await std::move(ask);
-        if (!self || !key) {
-            co_return;
-        }
+        const QString folder = chosen->folder;
+        const QString key = chosen->key;
         // A folder already listed keeps its key; with watching on the new one is watched at
         // once.
-        QCoro::Task<void> add = service.addFolder(folder, *key);
+        QCoro::Task<void> add = service.addFolder(folder, key);
         co_await std::move(add);
         if (!self) {
             co_return;

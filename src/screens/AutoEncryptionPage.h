@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QToolButton;
@@ -44,6 +45,13 @@ private:
     QCoro::Task<void> runFlow(Flow flow);
 
     QCoro::Task<void> loadData();
+    struct FolderAndKey {
+        QString folder;
+        QString key;
+    };
+    // The folder picker, then the key dialog for the folder picked; nullopt when either is
+    // cancelled or the page has gone.
+    QCoro::Task<std::optional<FolderAndKey>> askFolderAndKey();
     QCoro::Task<void> setupAutoEncryption();
     QCoro::Task<void> addAnotherFolder();
     QCoro::Task<void> removeFolder(QString folder);
