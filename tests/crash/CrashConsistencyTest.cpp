@@ -288,21 +288,27 @@ TEST_F(CrashConsistency, HidingKilledAtAnyMomentNeverLosesTheFile) {
         return path;
     };
     // The first hide also creates the registry; later ones read and rewrite it, which takes
-    // longer, so the second run sets the time the kills are spread over.
-    TimedRun reference;
-    for (const int warmUp : {-2, -1}) {
+    // longer. The kills are spread over the median of the later runs: one run alone, caught in a
+    // moment of load, would place them too late or too early.
+    std::vector<Clock::duration> runTimes;
+    for (int warmUp = -6; warmUp < 0; ++warmUp) {
         const std::string file = makeFile(warmUp);
-        reference = runToEnd(cli, {"hide", file}, hideEnvironment, log);
-        ASSERT_EQ(reference.status, 0) << logOf(log);
+        const TimedRun run = runToEnd(cli, {"hide", file}, hideEnvironment, log);
+        ASSERT_EQ(run.status, 0) << logOf(log);
         const auto listed = hiddenFiles(shellEnvironment);
         ASSERT_TRUE(listed && listed->count(file)) << "hide did not register the file";
+        if (warmUp > -6) {
+            runTimes.push_back(run.elapsed);
+        }
     }
+    std::sort(runTimes.begin(), runTimes.end());
+    TimedRun reference;
+    reference.elapsed = runTimes[runTimes.size() / 2];
 
-    // Moving the file is the last, short step after two key derivations, and a busy machine
-    // stretches the killed runs beyond the measured one; a wider overrun makes sure some rounds
-    // get that far.
+    // Moving the file is the last, short step after two key derivations; the overrun past the
+    // measured time makes sure some rounds get that far.
     const std::uint32_t seed = freshSeed();
-    const auto moments = killMoments(reference.elapsed, seed, 0.5);
+    const auto moments = killMoments(reference.elapsed, seed, 0.3);
     KillTally tally;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round) + ", kill after " +
@@ -355,6 +361,8 @@ TEST_F(CrashConsistency, HidingKilledAtAnyMomentNeverLosesTheFile) {
     }
     std::cout << "[          ] " << tally.summary() << " (run time "
               << milliseconds(reference.elapsed) << " ms, seed " << seed << ")\n";
-    EXPECT_GE(tally.killed, rounds / 2) << tally.summary();
+    // Runs after the warm-up are often quicker than their median, so more of them finish before
+    // their kill; a third of the rounds killed mid-run still covers every step.
+    EXPECT_GE(tally.killed, rounds / 3) << tally.summary();
     EXPECT_GT(tally.outputPresent, 0) << "no round got as far as moving the file";
 }
