@@ -1,24 +1,11 @@
 #include "AutoLogout.h"
 
-#include "MainWindow.h"
 #include "SessionState.h"
 
 #include "engine/Console.h"
 #include "engine/EngineError.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
-#include "ui/DialogAwaiter.h"
-#include "ui/MessageBar.h"
-
-#include <QButtonGroup>
-#include <QCoroTask>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QPointer>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -26,57 +13,6 @@ namespace selvarin::app {
 
 namespace keys = records::keys;
 using records::PreferencesStore;
-
-namespace {
-
-const std::pair<const char*, double> choices[] = {
-    {"Off", 0},         {"1 minute", 1},    {"5 minutes", 5},
-    {"10 minutes", 10}, {"15 minutes", 15}, {"30 minutes", 30},
-};
-
-QCoro::Task<void> runDialog(QPointer<QWidget> parent, QPointer<ui::MessageBar> messageBar) {
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName(QStringLiteral("autoLogoutDialog"));
-    dialog->setWindowTitle(QStringLiteral("Auto Logout Settings"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(
-        new QLabel(QStringLiteral("Automatically log out after period of inactivity:")));
-    auto* group = new QButtonGroup(dialog);
-    double selection = SessionState::instance().autoLogoutMinutes;
-    for (const auto& [label, minutes] : choices) {
-        auto* radio = new QRadioButton(QString::fromLatin1(label));
-        radio->setObjectName(QStringLiteral("choice %1").arg(minutes));
-        radio->setChecked(minutes == selection);
-        QObject::connect(radio, &QRadioButton::toggled, dialog, [&selection, minutes](bool on) {
-            if (on) {
-                selection = minutes;
-            }
-        });
-        group->addButton(radio);
-        layout->addWidget(radio);
-    }
-    auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole)
-        ->setObjectName(QStringLiteral("saveButton"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-
-    const int result = co_await ui::openAndAwait(dialog);
-    if (result != QDialog::Accepted) {
-        co_return;
-    }
-    AutoLogout::saveSettings(selection);
-    AutoLogout::resetTimer();
-    printLine("Auto logout setting changed to: " + decimalText(selection) + " minutes");
-    if (messageBar) {
-        messageBar->showMessage(AutoLogout::confirmation(selection));
-    }
-}
-
-} // namespace
 
 void AutoLogout::loadSettings() {
     try {
@@ -126,16 +62,30 @@ void AutoLogout::onExpiry(std::function<void()> logout) {
     });
 }
 
-void AutoLogout::configure(QWidget* parent, ui::MessageBar* messageBar) {
-    runDialog(parent, messageBar);
+double AppSessionControls::autoLogoutMinutes() const {
+    return SessionState::instance().autoLogoutMinutes;
 }
 
-QString AutoLogout::confirmation(double minutes) {
-    if (minutes == 0) {
-        return QStringLiteral("Auto logout disabled");
-    }
-    const long long n = std::llround(minutes);
-    return QStringLiteral("Auto logout set to %1 minute%2").arg(n).arg(n == 1 ? "" : "s");
+void AppSessionControls::saveAutoLogoutMinutes(double minutes) {
+    AutoLogout::saveSettings(minutes);
+}
+
+void AppSessionControls::resetIdleTimer() {
+    AutoLogout::resetTimer();
+}
+
+void AppSessionControls::cancelIdleTimer() {
+    AutoLogout::cancelTimer();
+}
+
+bool AppSessionControls::takeReturnToLogin() {
+    return SessionState::instance().takeReturnToLogin();
+}
+
+AppSessionControls::AppSessionControls(QObject* parent)
+    : SessionControls(parent) {
+    connect(&SessionState::instance(), &SessionState::returnToLoginRequested, this,
+            &SessionControls::returnToLoginRequested);
 }
 
 } // namespace selvarin::app

@@ -1,14 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "screens/common/SessionControls.h"
 
 #include <functional>
-
-class QWidget;
-
-namespace selvarin::ui {
-class MessageBar;
-}
 
 namespace selvarin::app {
 
@@ -24,12 +18,19 @@ public:
     static void cancelTimer();
     // What expiry does: set once by the application root.
     static void onExpiry(std::function<void()> logout);
+};
 
-    // The home screen's settings dialog: six choices, Save / Cancel.
-    static void configure(QWidget* parent, ui::MessageBar* messageBar);
+// The session as the screens see it, over the process-wide session state.
+class AppSessionControls final : public screens::SessionControls {
+    Q_OBJECT
+public:
+    explicit AppSessionControls(QObject* parent = nullptr);
 
-    // "Auto logout set to 5 minutes", "... 1 minute", "Auto logout disabled".
-    [[nodiscard]] static QString confirmation(double minutes);
+    [[nodiscard]] double autoLogoutMinutes() const override;
+    void saveAutoLogoutMinutes(double minutes) override;
+    void resetIdleTimer() override;
+    void cancelIdleTimer() override;
+    [[nodiscard]] bool takeReturnToLogin() override;
 };
 
 } // namespace selvarin::app

@@ -1,29 +1,30 @@
 #include "CryptoApp.h"
 
-#include "AgreementPage.h"
 #include "AutoLogout.h"
-#include "HomePage.h"
-#include "LoginPage.h"
 #include "MainWindow.h"
 #include "SessionState.h"
 #include "SystemTray.h"
 
 #include "engine/Console.h"
-#include "screens/LeftoverPlaintext.h"
+#include "screens/browser/LeftoverPlaintext.h"
+#include "screens/entry/AgreementPage.h"
+#include "screens/entry/LoginPage.h"
+#include "screens/home/HomePage.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
 
 namespace selvarin::app {
 
 CryptoApp::CryptoApp(bool setupComplete, bool startedAtLogon)
-    : m_tray(std::make_unique<SystemTray>())
+    : m_session(std::make_unique<AppSessionControls>())
+    , m_tray(std::make_unique<SystemTray>())
     , m_window(std::make_unique<MainWindow>(m_tray.get())) {
     ui::Navigator* navigator = m_window->navigator();
     if (setupComplete) {
         navigator->push(makeLoginPage());
     } else {
-        navigator->push(new AgreementChecker(navigator, m_window->messageBar(),
-                                             [this] { return makeLoginPage(); }));
+        navigator->push(new screens::AgreementChecker(navigator, m_window->messageBar(),
+                                                      [this] { return makeLoginPage(); }));
     }
 
     connect(m_tray.get(), &SystemTray::showRequested, m_window.get(), &MainWindow::restore);
@@ -55,9 +56,10 @@ CryptoApp::CryptoApp(bool setupComplete, bool startedAtLogon)
 CryptoApp::~CryptoApp() = default;
 
 QWidget* CryptoApp::makeLoginPage() {
-    return new LoginPage([this](const QString& userName) -> QWidget* {
-        return new HomePage(userName, m_window->navigator(), m_window->messageBar(),
-                            m_window->prompts(), [this] { return makeLoginPage(); });
+    return new screens::LoginPage(*m_session, [this](const QString& userName) -> QWidget* {
+        return new screens::HomePage(userName, m_window->navigator(), m_window->messageBar(),
+                                     m_window->prompts(), *m_session,
+                                     [this] { return makeLoginPage(); });
     });
 }
 

@@ -7,6 +7,7 @@
 
 namespace selvarin::app {
 
+class AppSessionControls;
 class MainWindow;
 class SystemTray;
 
@@ -26,6 +27,7 @@ public:
     [[nodiscard]] QWidget* makeLoginPage();
 
 private:
+    std::unique_ptr<AppSessionControls> m_session;
     std::unique_ptr<SystemTray> m_tray;
     std::unique_ptr<MainWindow> m_window;
 };

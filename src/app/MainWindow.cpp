@@ -24,13 +24,6 @@ namespace selvarin::app {
 namespace keys = records::keys;
 using records::PreferencesStore;
 
-std::string decimalText(double value) {
-    if (std::isfinite(value) && value == std::floor(value) && std::abs(value) < 1e15) {
-        return std::to_string(static_cast<long long>(value)) + ".0";
-    }
-    return QString::number(value, 'g', 15).toStdString();
-}
-
 MainWindow::MainWindow(SystemTray* tray)
     : m_tray(tray)
     , m_navigator(new ui::Navigator(this))

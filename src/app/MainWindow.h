@@ -47,7 +47,4 @@ private:
     bool m_noticePending = false; // the tray notice waits until the window is seen again
 };
 
-// Numbers in console lines read like 800.0 or 0.5.
-[[nodiscard]] std::string decimalText(double value);
-
 } // namespace selvarin::app

@@ -1,6 +1,6 @@
 #include "SystemTray.h"
 
-#include "LockIcon.h"
+#include "ui/Icons.h"
 
 #include "engine/Console.h"
 
@@ -33,7 +33,7 @@ void SystemTray::tryToCreate() {
     if (m_retry) {
         m_retry->stop();
     }
-    m_icon = std::make_unique<QSystemTrayIcon>(lockIcon());
+    m_icon = std::make_unique<QSystemTrayIcon>(ui::lockIcon());
     m_icon->setToolTip(m_restoreForm ? QStringLiteral("Selvarin (Click to restore)")
                                      : QStringLiteral("Selvarin is running"));
     printLine("System tray initialized successfully");

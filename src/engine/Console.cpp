@@ -1,5 +1,6 @@
 #include "Console.h"
 
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -31,6 +32,15 @@ void printError(std::string_view line) {
 void sendConsoleLinesToStandardError() {
     const std::lock_guard lock(consoleMutex);
     consoleStream = stderr;
+}
+
+std::string decimalText(double value) {
+    if (std::isfinite(value) && value == std::floor(value) && std::abs(value) < 1e15) {
+        return std::to_string(static_cast<long long>(value)) + ".0";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
 }
 
 } // namespace selvarin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace selvarin {
@@ -11,5 +12,8 @@ void printError(std::string_view line);
 
 // For tools whose standard output carries data: diagnostic lines then go to standard error.
 void sendConsoleLinesToStandardError();
+
+// Numbers in console lines read like 800.0 or 0.5.
+[[nodiscard]] std::string decimalText(double value);
 
 } // namespace selvarin

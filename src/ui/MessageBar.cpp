@@ -22,9 +22,24 @@ MessageBar::MessageBar(QWidget* parent)
     hide();
 }
 
-void MessageBar::showMessage(const QString& text, const QColor& background, int durationMs) {
+QColor toneColor(MessageTone tone) {
+    switch (tone) {
+    case MessageTone::neutral:
+        break;
+    case MessageTone::success:
+        return {46, 125, 50};
+    case MessageTone::hidden:
+        return {123, 31, 162};
+    case MessageTone::error:
+        return {198, 40, 40};
+    }
+    return {50, 50, 50};
+}
+
+void MessageBar::showMessage(const QString& text, MessageTone tone, int durationMs) {
     m_label->setText(text);
-    m_background = background;
+    m_tone = tone;
+    const QColor background = toneColor(tone);
     setStyleSheet(QStringLiteral("QWidget#messageBar { background: %1; }"
                                  "QLabel { color: white; }")
                       .arg(background.name()));

@@ -8,6 +8,11 @@ class QLabel;
 
 namespace selvarin::ui {
 
+// What a message says about an outcome; each tone has its one background colour.
+enum class MessageTone { neutral, success, hidden, error };
+
+[[nodiscard]] QColor toneColor(MessageTone tone);
+
 // The transient message bar at the bottom of the window: one text at a time, gone after its
 // duration; a new message replaces the one showing.
 class MessageBar final : public QWidget {
@@ -17,11 +22,11 @@ public:
 
     static constexpr int defaultDurationMs = 4000;
 
-    void showMessage(const QString& text, const QColor& background = QColor(50, 50, 50),
+    void showMessage(const QString& text, MessageTone tone = MessageTone::neutral,
                      int durationMs = defaultDurationMs);
     [[nodiscard]] QString text() const;
-    // The colour of the message showing (or of the last one).
-    [[nodiscard]] QColor background() const { return m_background; }
+    // The tone of the message showing (or of the last one).
+    [[nodiscard]] MessageTone tone() const { return m_tone; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -30,7 +35,7 @@ private:
     void place();
 
     QLabel* m_label;
-    QColor m_background;
+    MessageTone m_tone = MessageTone::neutral;
     QTimer m_timer;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/MessageBar.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -42,7 +44,6 @@ struct DialogContent {
 };
 
 // Colours of the transient message bar.
-enum class MessageTone { neutral, success, hidden, error };
 
 // Decides about a new key typed twice: an empty text accepts it, any other text is shown as a
 // transient message while the dialog stays open.

@@ -20,8 +20,6 @@ public:
 
     // A click outside the dialog counts as no.
     virtual QCoro::Task<bool> askYesNo(QString title, QString text, QString yes, QString no) = 0;
-    // A masked field; nullopt when cancelled.
-    virtual QCoro::Task<std::optional<QString>> askKey(QString title, QString label) = 0;
     // Empty when cancelled.
     virtual QCoro::Task<QStringList> pickFiles(QString title, QString filter) = 0;
     virtual QCoro::Task<QString> pickFolder(QString title) = 0;
@@ -36,7 +34,9 @@ public:
     // A dialog of text blocks; true for the accept button. Awaiting is optional: a flow that
     // does not wait for it may drop the task.
     virtual QCoro::Task<bool> askDialog(DialogContent content) = 0;
-    virtual void showToneMessage(QString text, MessageTone tone, int durationMs) = 0;
+    // A message-bar text in the colour of its tone.
+    virtual void showToneMessage(QString text, MessageTone tone,
+                                 int durationMs = MessageBar::defaultDurationMs) = 0;
     // Two masked fields, "Cancel" and "Confirm"; Enter does not confirm. Confirm closes the
     // dialog only when check accepts; nullopt when cancelled.
     virtual QCoro::Task<std::optional<QString>>
@@ -60,8 +60,6 @@ public:
     virtual QCoro::Task<QString> pickFile(QString title, QString filter) = 0;
     // Where to save, with a suggested file name; empty when cancelled.
     virtual QCoro::Task<QString> pickSaveFile(QString title, QString suggestedName) = 0;
-    // A message-bar text on a background of its own (green for success, red for failure).
-    virtual void showColoredMessage(QString text, QColor background) = 0;
 };
 
 } // namespace selvarin::ui

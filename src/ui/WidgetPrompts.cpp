@@ -112,29 +112,6 @@ QCoro::Task<bool> WidgetPrompts::askYesNo(QString title, QString text, QString y
     co_return co_await openAndAwait(dialog) == QDialog::Accepted;
 }
 
-QCoro::Task<std::optional<QString>> WidgetPrompts::askKey(QString title, QString label) {
-    if (!m_navigator) {
-        co_return std::nullopt;
-    }
-    QDialog* dialog = newDialog(m_navigator, QStringLiteral("keyDialog"), title);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(label));
-    QLineEdit* field = makeMaskedField(QStringLiteral("keyField"));
-    layout->addWidget(field);
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    auto* ok = new QPushButton(QStringLiteral("OK"));
-    ok->setObjectName(QStringLiteral("okButton"));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(field, &QLineEdit::returnPressed, dialog, &QDialog::accept);
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
-    co_return co_await acceptedText(dialog, field);
-}
-
 QCoro::Task<QStringList> WidgetPrompts::pickFiles(QString title, QString filter) {
     if (!m_navigator) {
         co_return QStringList{};
@@ -381,24 +358,9 @@ QCoro::Task<bool> WidgetPrompts::askDialog(DialogContent content) {
 }
 
 void WidgetPrompts::showToneMessage(QString text, MessageTone tone, int durationMs) {
-    if (!m_messageBar) {
-        return;
+    if (m_messageBar) {
+        m_messageBar->showMessage(text, tone, durationMs);
     }
-    QColor background(50, 50, 50);
-    switch (tone) {
-    case MessageTone::neutral:
-        break;
-    case MessageTone::success:
-        background = QColor(46, 125, 50);
-        break;
-    case MessageTone::hidden:
-        background = QColor(123, 31, 162);
-        break;
-    case MessageTone::error:
-        background = QColor(198, 40, 40);
-        break;
-    }
-    m_messageBar->showMessage(text, background, durationMs);
 }
 
 QCoro::Task<std::optional<QString>> WidgetPrompts::askNewKey(QString title, QString keyLabel,
@@ -630,12 +592,6 @@ QCoro::Task<QString> WidgetPrompts::pickSaveFile(QString title, QString suggeste
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->selectFile(suggestedName);
     co_return co_await chosenPath(dialog);
-}
-
-void WidgetPrompts::showColoredMessage(QString text, QColor background) {
-    if (m_messageBar) {
-        m_messageBar->showMessage(text, background);
-    }
 }
 
 } // namespace selvarin::ui

@@ -19,7 +19,6 @@ public:
     ~WidgetPrompts() override;
 
     QCoro::Task<bool> askYesNo(QString title, QString text, QString yes, QString no) override;
-    QCoro::Task<std::optional<QString>> askKey(QString title, QString label) override;
     QCoro::Task<QStringList> pickFiles(QString title, QString filter) override;
     QCoro::Task<QString> pickFolder(QString title) override;
     QCoro::Task<void> showInformation(QString title, QString text) override;
@@ -30,7 +29,6 @@ public:
                                                        QString acceptButton) override;
     QCoro::Task<QString> pickFile(QString title, QString filter) override;
     QCoro::Task<QString> pickSaveFile(QString title, QString suggestedName) override;
-    void showColoredMessage(QString text, QColor background) override;
 
     QCoro::Task<bool> askDialog(DialogContent content) override;
     void showToneMessage(QString text, MessageTone tone, int durationMs) override;

@@ -3,6 +3,7 @@
 #include "app/CryptoApp.h"
 #include "app/MainWindow.h"
 #include "app/SessionState.h"
+#include "screens/home/AutoLogoutDialog.h"
 
 #include "records/AppPaths.h"
 #include "records/PreferenceKeys.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 using namespace selvarin::app;
+using namespace selvarin::screens;
 using namespace selvarin::testing;
 using selvarin::records::PreferencesStore;
 using selvarin::services::AccountService;
@@ -196,7 +198,7 @@ TEST_F(Session, SettingsDialogStoresTheLimitAndSaysSo) {
         EXPECT_EQ(PreferencesStore::shared().getDouble(keys::autoLogoutMinutes), c.minutes);
         EXPECT_EQ(SessionState::instance().autoLogoutArmed(), c.minutes > 0);
     }
-    EXPECT_EQ(AutoLogout::confirmation(0.5), "Auto logout set to 1 minute");
+    EXPECT_EQ(selvarin::screens::autoLogoutConfirmation(0.5), "Auto logout set to 1 minute");
 }
 
 TEST_F(Session, ReturnToLoginFromTheTrayWaitsForTheHomeScreen) {

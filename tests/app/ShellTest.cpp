@@ -1,6 +1,6 @@
-#include "app/AgreementPage.h"
 #include "app/MainWindow.h"
 #include "app/SystemTray.h"
+#include "screens/entry/AgreementPage.h"
 
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace selvarin::app;
+using namespace selvarin::screens;
 using namespace selvarin::testing;
 using selvarin::records::PreferencesStore;
 namespace keys = selvarin::records::keys;

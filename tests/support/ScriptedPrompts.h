@@ -33,10 +33,6 @@ public:
         asked << title + ": " + text;
         co_return take(yesNoAnswers, false);
     }
-    QCoro::Task<std::optional<QString>> askKey(QString title, QString label) override {
-        asked << title + ": " + label;
-        co_return take(keyAnswers, std::optional<QString>{});
-    }
     QCoro::Task<QStringList> pickFiles(QString title, QString filter) override {
         asked << title + ": " + filter;
         co_return take(fileAnswers, QStringList{});
@@ -51,7 +47,7 @@ public:
     }
     void showMessage(QString text) override {
         messages << text;
-        messageColors << QColor();
+        messageTones << ui::MessageTone::neutral;
     }
     void showProgress(QString title, QString text, double) override {
         progress << title + ": " + text;
@@ -103,6 +99,7 @@ public:
     }
     void showToneMessage(QString text, ui::MessageTone tone, int durationMs) override {
         messages << text;
+        messageTones << tone;
         toneMessages.push_back({text, tone, durationMs});
     }
     QCoro::Task<std::optional<QString>> askNewKey(QString title, QString keyLabel,
@@ -159,7 +156,7 @@ public:
     void closeBusy() override { busyOpen = false; }
     std::deque<QString> fileAnswer; // single-file picker
     std::deque<QString> saveAnswers;
-    QList<QColor> messageColors; // one per message; invalid for plain ones
+    QList<ui::MessageTone> messageTones; // one per message
     int refusedEmptyKeys = 0;
 
     // An empty key is refused as the dialog would: the next answer is taken.
@@ -180,10 +177,6 @@ public:
     QCoro::Task<QString> pickSaveFile(QString title, QString suggestedName) override {
         asked << title + ": " + suggestedName;
         co_return take(saveAnswers, QString{});
-    }
-    void showColoredMessage(QString text, QColor background) override {
-        messages << text;
-        messageColors << background;
     }
 
 private:

@@ -96,8 +96,8 @@ TEST(MessageBar, ShowsTheNewestTextThenHides) {
     window.resize(600, 400);
     window.show();
     auto* bar = new MessageBar(&window);
-    bar->showMessage("first", Qt::red, 10'000);
-    bar->showMessage("Error saving agreement. Please try again.", Qt::red, 200);
+    bar->showMessage("first", MessageTone::error, 10'000);
+    bar->showMessage("Error saving agreement. Please try again.", MessageTone::error, 200);
     EXPECT_EQ(bar->text(), "Error saving agreement. Please try again.");
     EXPECT_EQ(bar->geometry().bottom(), window.height() - 1) << "at the bottom of the window";
     EXPECT_EQ(bar->width(), window.width());

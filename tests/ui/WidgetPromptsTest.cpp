@@ -94,21 +94,6 @@ TEST_F(Prompts, YesNoCountsAClickOutsideAsNo) {
     }
 }
 
-TEST_F(Prompts, KeyDialogIsMaskedAndCanBeCancelled) {
-    const auto typed = answer<std::optional<QString>>(
-        prompts.askKey("Enter Key", "Key"), "keyDialog", [](QWidget* dialog) {
-            auto* field = dialog->findChild<QLineEdit*>("keyField");
-            EXPECT_EQ(field->echoMode(), QLineEdit::Password);
-            QTest::keyClicks(field, " my key ");
-            QTest::mouseClick(dialog->findChild<QPushButton*>("okButton"), Qt::LeftButton);
-        });
-    EXPECT_EQ(typed, QString(" my key ")) << "the key is taken exactly as typed";
-    const auto cancelled = answer<std::optional<QString>>(
-        prompts.askKey("Enter Key", "Key"), "keyDialog",
-        [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-    EXPECT_FALSE(cancelled.has_value());
-}
-
 TEST_F(Prompts, ProgressCannotBeDismissedByTheUser) {
     prompts.showProgress("Encrypting", "file 1 of 3", 0.25);
     QWidget* progress = visibleTopLevel("progressDialog");

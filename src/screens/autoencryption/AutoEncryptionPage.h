@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ui/MessageBar.h"
+#include <QCoroTask>
+#include <QPointer>
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace selvarin::services {
+class AutoEncryptionService;
+}
+
+namespace selvarin::ui {
+class MessageBar;
+class Navigator;
+class UserPrompts;
+} // namespace selvarin::ui
+
+namespace selvarin::screens {
+
+// The screen on which the user names watched folders with their keys, sets the two options,
+// starts and stops watching, encrypts the folders' existing files on demand and reads the
+// watcher's own log. Everything but the two options is read from the service each time the
+// screen is drawn; leaving the screen leaves watching as it is.
+class AutoEncryptionPage final : public QWidget {
+    Q_OBJECT
+public:
+    AutoEncryptionPage(ui::Navigator* navigator, ui::MessageBar* messageBar,
+                       ui::UserPrompts& prompts, QWidget* parent = nullptr);
+
+    // While loading the screen shows only a spinner; while busy an action runs and the controls
+    // wait for it.
+    [[nodiscard]] bool isLoading() const { return m_loading; }
+    [[nodiscard]] bool isBusy() const { return m_busy; }
+
+private:
+    using Flow = std::function<QCoro::Task<void>()>;
+
+    void launch(Flow flow);
+    QCoro::Task<void> runFlow(Flow flow);
+
+    QCoro::Task<void> loadData();
+    struct FolderAndKey {
+        QString folder;
+        QString key;
+    };
+    // The folder picker, then the key dialog for the folder picked; nullopt when either is
+    // cancelled or the page has gone.
+    QCoro::Task<std::optional<FolderAndKey>> askFolderAndKey();
+    QCoro::Task<void> setupAutoEncryption();
+    QCoro::Task<void> addAnotherFolder();
+    QCoro::Task<void> removeFolder(QString folder);
+    QCoro::Task<void> toggleAutoEncryption();
+    QCoro::Task<void> viewLogs();
+    QCoro::Task<void> encryptExistingFilesManually();
+    QCoro::Task<void> showUsageGuide();
+    void changeDeleteOriginal(bool value);
+    void changeEncryptExistingFiles(bool value);
+
+    void render();
+    [[nodiscard]] QWidget* buildStatusPanel();
+    [[nodiscard]] QWidget* buildFolderList();
+    [[nodiscard]] QWidget* buildSwitch(const QString& title, const QString& objectName, bool value,
+                                       void (AutoEncryptionPage::*onChange)(bool));
+    void updateSwitchHints();
+    void notify(const QString& text, ui::MessageTone tone = ui::MessageTone::neutral);
+
+    QPointer<ui::Navigator> m_navigator;
+    QPointer<ui::MessageBar> m_messageBar;
+    ui::UserPrompts& m_prompts;
+    services::AutoEncryptionService& m_service;
+
+    bool m_loading = false;
+    bool m_busy = false;
+    bool m_deleteOriginal = false;
+    bool m_encryptExistingFiles = false;
+
+    QVBoxLayout* m_layout = nullptr;
+    QToolButton* m_help = nullptr;
+    QToolButton* m_refresh = nullptr;
+    QPointer<QWidget> m_content;
+    QPointer<QLabel> m_deleteOriginalHint;
+    QPointer<QLabel> m_encryptExistingHint;
+};
+
+} // namespace selvarin::screens

@@ -1,0 +1,33 @@
+#include "screens/browser/ContainerNames.h"
+
+#include "screens/common/ScreenText.h"
+
+#include "engine/PathText.h"
+
+namespace selvarin::screens {
+
+namespace {
+const QString encryptedEnding = QStringLiteral(".encrypted");
+}
+
+QString ContainerNames::fileName(const QString& path) {
+    return displayName(path);
+}
+
+QString ContainerNames::plaintextName(const QString& containerPath) {
+    const QString name = fileName(containerPath);
+    if (name.endsWith(encryptedEnding, Qt::CaseSensitive)) {
+        return name.chopped(encryptedEnding.size());
+    }
+    return name + QStringLiteral(".decrypted");
+}
+
+QString ContainerNames::originalPath(const QString& containerPath) {
+    return QString(containerPath).remove(encryptedEnding, Qt::CaseSensitive);
+}
+
+bool ContainerNames::hasContainerEnding(const QString& path) {
+    return path.endsWith(encryptedEnding, Qt::CaseInsensitive);
+}
+
+} // namespace selvarin::screens

@@ -1,0 +1,498 @@
+#include "screens/browser/EncryptedFilesBrowser.h"
+
+#include "screens/browser/ContainerNames.h"
+#include "screens/browser/ContainerSearch.h"
+#include "screens/browser/DeleteFileDialog.h"
+#include "screens/browser/FileViewerDialog.h"
+#include "screens/browser/ManuallyEncryptedFiles.h"
+#include "screens/browser/OpenedPlaintextFiles.h"
+#include "screens/browser/SessionKeysDialog.h"
+#include "screens/common/ScreenText.h"
+
+#include "engine/Console.h"
+#include "engine/EngineError.h"
+#include "platform/DefaultApplication.h"
+#include "services/AutoEncryptionService.h"
+#include "services/HiddenFilesService.h"
+#include "services/WorkerCall.h"
+#include "ui/DialogAwaiter.h"
+#include "ui/Navigator.h"
+#include "ui/UserPrompts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace selvarin::screens {
+
+namespace {
+
+using services::AutoEncryptionService;
+using services::HiddenFilesService;
+using services::ProgressReport;
+using services::runOnWorker;
+using Outcome = platform::DefaultApplication::Outcome;
+
+QThreadPool* workers() {
+    return QThreadPool::globalInstance();
+}
+
+QString outcomeText(const platform::DefaultApplication::Result& result) {
+    switch (result.outcome) {
+    case Outcome::FileNotFound:
+        return QStringLiteral("File not found");
+    case Outcome::NoApplication:
+        return QStringLiteral("No application found to open this file type");
+    case Outcome::PermissionDenied:
+        return QStringLiteral("Permission denied");
+    case Outcome::Error:
+        if (!result.message.isEmpty()) {
+            return result.message;
+        }
+        break;
+    case Outcome::Done:
+        break;
+    }
+    return QStringLiteral("Failed to open file");
+}
+
+} // namespace
+
+EncryptedFilesBrowser::EncryptedFilesBrowser(ui::Navigator* navigator, ui::UserPrompts& prompts,
+                                             std::shared_ptr<platform::DefaultApplication> opener,
+                                             QObject* parent)
+    : QObject(parent)
+    , m_navigator(navigator)
+    , m_prompts(prompts)
+    , m_opener(std::move(opener)) {}
+
+EncryptedFilesBrowser::~EncryptedFilesBrowser() = default;
+
+void EncryptedFilesBrowser::setLoading(bool loading) {
+    m_loading = loading;
+    emit loadingChanged(loading);
+}
+
+void EncryptedFilesBrowser::cacheKey(const QString& path, const QString& key) {
+    m_keys.insert(path, key);
+    emit keysChanged(cachedKeyCount());
+}
+
+void EncryptedFilesBrowser::forgetKey(const QString& path) {
+    if (m_keys.remove(path) > 0) {
+        emit keysChanged(cachedKeyCount());
+    }
+}
+
+QCoro::Task<void> EncryptedFilesBrowser::loadEncryptedFiles() {
+    const QPointer<EncryptedFilesBrowser> self(this);
+    const int generation = ++m_loadGeneration;
+    setLoading(true);
+    QString failure;
+    try {
+        QCoro::Task<services::HiddenFilesMap> readRegistry =
+            HiddenFilesService::instance().getHiddenFiles();
+        const services::HiddenFilesMap registry = co_await std::move(readRegistry);
+        QSet<QString> hidden;
+        for (const auto& entry : registry) {
+            hidden.insert(entry.second);
+        }
+
+        const QStringList made = ManuallyEncryptedFiles::paths();
+        QCoro::Task<QStringList> keepExisting =
+            runOnWorker<QStringList>(workers(), [made, hidden](const ProgressReport&) {
+                QStringList kept;
+                for (const QString& path : made) {
+                    if (QFileInfo::exists(path) && !kept.contains(path) && !hidden.contains(path)) {
+                        kept.append(path);
+                    }
+                }
+                return kept;
+            });
+        QStringList files = co_await std::move(keepExisting);
+
+        QCoro::Task<void> loadConfig = AutoEncryptionService::instance().loadConfig();
+        co_await std::move(loadConfig);
+        const QStringList folders = AutoEncryptionService::instance().folders();
+        QCoro::Task<QStringList> walkFolders =
+            runOnWorker<QStringList>(workers(), [files, folders, hidden](const ProgressReport&) {
+                QStringList listed = files;
+                ContainerSearch::Reports reports;
+                reports.folderFailed = [](const QString& error) {
+                    console(QStringLiteral("Error scanning auto-encryption folders: ") + error);
+                };
+                for (const QString& folder : folders) {
+                    if (!QFileInfo(folder).isDir()) {
+                        continue;
+                    }
+                    for (const QString& path : ContainerSearch::find(folder, reports)) {
+                        if (!listed.contains(path) && !hidden.contains(path)) {
+                            listed.append(path);
+                        }
+                    }
+                }
+                return listed;
+            });
+        files = co_await std::move(walkFolders);
+        if (self && generation == m_loadGeneration) {
+            m_files = files;
+            emit filesChanged();
+            setLoading(false);
+        }
+    } catch (const std::exception& error) {
+        failure = errorTextOf(error);
+    }
+    if (failure.isEmpty() || !self || generation != m_loadGeneration) {
+        co_return;
+    }
+    setLoading(false);
+    m_prompts.showMessage(QStringLiteral("Error loading encrypted files: ") + failure);
+}
+
+QCoro::Task<void> EncryptedFilesBrowser::scanDirectory() {
+    const QPointer<EncryptedFilesBrowser> self(this);
+    ui::UserPrompts& prompts = m_prompts;
+    QCoro::Task<QString> pick =
+        prompts.pickFolder(QStringLiteral("Select directory to scan for encrypted files"));
+    const QString folder = co_await std::move(pick);
+    if (!self || folder.isEmpty()) {
+        co_return;
+    }
+    prompts.showProgress(QString(), QStringLiteral("Scanning for encrypted files..."), 0.0);
+    QString failure;
+    QStringList found;
+    try {
+        QCoro::Task<QStringList> walk =
+            runOnWorker<QStringList>(workers(), [folder](const ProgressReport&) {
+                ContainerSearch::Reports reports;
+                reports.everyHundred = [](int entries, int containers) {
+                    console(QStringLiteral("Scanned %1 files, found %2 encrypted files so far")
+                                .arg(entries)
+                                .arg(containers));
+                };
+                reports.folderFailed = [](const QString& error) {
+                    console(QStringLiteral("Error during directory scan: ") + error);
+                };
+                return ContainerSearch::find(folder, reports);
+            });
+        found = co_await std::move(walk);
+    } catch (const std::exception& error) {
+        failure = errorTextOf(error);
+    }
+    prompts.closeProgress();
+    if (!self) {
+        co_return;
+    }
+    if (!failure.isEmpty()) {
+        prompts.showMessage(QStringLiteral("Error scanning directory: ") + failure);
+        co_return;
+    }
+    int added = 0;
+    for (const QString& path : found) {
+        if (!m_files.contains(path)) {
+            m_files.append(path);
+            added += 1;
+        }
+    }
+    if (added > 0) {
+        emit filesChanged();
+        prompts.showMessage(QStringLiteral("Found %1 new encrypted files").arg(added));
+    } else {
+        prompts.showMessage(QStringLiteral("No new encrypted files found"));
+    }
+}
+
+QCoro::Task<void> EncryptedFilesBrowser::browseForFile() {
+    const QPointer<EncryptedFilesBrowser> self(this);
+    QCoro::Task<QString> pick = m_prompts.pickFile(QStringLiteral("Select an encrypted file"),
+                                                   QStringLiteral("Encrypted files (*.encrypted)"));
+    const QString path = co_await std::move(pick);
+    if (!self || path.isEmpty()) {
+        co_return;
+    }
+    if (!m_files.contains(path)) {
+        m_files.append(path);
+        emit filesChanged();
+    }
+    QCoro::Task<void> view = viewEncryptedFile(path);
+    co_await std::move(view);
+}
+
+QCoro::Task<void> EncryptedFilesBrowser::viewEncryptedFile(QString path) {
+    const QPointer<EncryptedFilesBrowser> self(this);
+    ui::UserPrompts& prompts = m_prompts;
+    std::optional<QString> key;
+    if (m_keys.contains(path)) {
+        key = m_keys.value(path);
+    }
+    if (!key && m_lastUsedKey) {
+        QCoro::Task<bool> ask = prompts.askYesNo(
+            QStringLiteral("Use Last Key?"),
+            QStringLiteral("Would you like to try the last key you used?"),
+            QStringLiteral("Yes, Try Last Key"), QStringLiteral("No, Enter New Key"));
+        const bool useLast = co_await std::move(ask);
+        if (!self) {
+            co_return;
+        }
+        if (useLast && m_lastUsedKey) {
+            key = *m_lastUsedKey;
+            cacheKey(path, *key);
+        }
+    }
+    if (!key) {
+        QCoro::Task<std::optional<QString>> ask =
+            prompts.askRequiredKey(QStringLiteral("Encryption Key"),
+                                   QStringLiteral("Enter the encryption key for this file:"),
+                                   QStringLiteral("Encryption Key"), QStringLiteral("View"));
+        const std::optional<QString> typed = co_await std::move(ask);
+        if (!self || !typed) {
+            co_return;
+        }
+        key = *typed;
+        cacheKey(path, *key);
+        m_lastUsedKey = *key;
+    }
+
+    prompts.showProgress(QString(), QStringLiteral("Decrypting file..."), 0.0);
+    Plaintext plaintext;
+    QString failure;
+    try {
+        QCoro::Task<Plaintext> decrypt =
+            runOnWorker<Plaintext>(workers(), [path, key = *key](const ProgressReport&) {
+                return PlaintextForViewing::decrypt(path, key);
+            });
+        plaintext = co_await std::move(decrypt);
+    } catch (const std::exception& error) {
+        failure = errorTextOf(error);
+    }
+    prompts.closeProgress();
+    if (!self) {
+        co_return;
+    }
+    if (!failure.isEmpty()) {
+        // The engine's own words may say more than the user is told; they hold no key.
+        console(QStringLiteral("Error decrypting file: ") + failure);
+        prompts.showMessage(QStringLiteral("Error decrypting file: The key might be incorrect"));
+        forgetKey(path);
+        co_return;
+    }
+    QCoro::Task<void> show = showFileViewer(ContainerNames::plaintextName(path), plaintext);
+    co_await std::move(show);
+}
+
+QCoro::Task<void> EncryptedFilesBrowser::showFileViewer(QString name, Plaintext plaintext) {
+    const QPointer<EncryptedFilesBrowser> self(this);
+    if (!m_navigator) {
+        co_return;
+    }
+    FileViewerDialog* dialog = nullptr;
+    try {
+        dialog = new FileViewerDialog(name, static_cast<qint64>(plaintext->size()), m_navigator);
+        m_navigator->track(dialog);
+        connect(dialog, &FileViewerDialog::saveRequested, this, [this, name, plaintext] {
+            // Runs on while the viewer stays open; it ends on its own.
+            QCoro::Task<void> save = saveDecryptedCopy(name, plaintext);
+            Q_UNUSED(save);
+        });
+    } catch (const std::exception& error) {
+        delete dialog;
+        m_prompts.showMessage(QStringLiteral("Error displaying file: ") + errorTextOf(error));
+        co_return;
+    }
+    const int result = co_await ui::openAndAwait(dialog);
+    if (!self || result != QDialog::Accepted) {
+        co_return;
+    }
+    QCoro::Task<void> open = openWithDefaultApp(name, plaintext);
+    co_await std::move(open);
+}
+
+QCoro::Task<void> EncryptedFilesBrowser::saveDecryptedCopy(QString name, Plaintext plaintext) {
+    const QPointer<EncryptedFilesBrowser> self(this);
+    ui::UserPrompts& prompts = m_prompts;
+    QCoro::Task<QString> pick =
+        prompts.pickSaveFile(QStringLiteral("Save decrypted file as"), name);
+    const QString target = co_await std::move(pick);
+    if (!self || target.isEmpty()) {
+        co_return;
+    }
+    QString failure;
+    try {
+        QCoro::Task<void> write =
+            runOnWorker<void>(workers(), [target, plaintext](const ProgressReport&) {
+                // Written beside the target and renamed over it, so a failure keeps the old file.
+                QSaveFile file(target);
+                const auto size = static_cast<qint64>(plaintext->size());
+                if (!file.open(QIODevice::WriteOnly) ||
+                    file.write(reinterpret_cast<const char*>(plaintext->data()), size) != size ||
+                    !file.commit()) {
+                    throw engine::FileSystemError(file.errorString().toStdString(),
+                                                  target.toStdString());
+                }
+            });
+        co_await std::move(write);
+    } catch (const std::exception& error) {
+        failure = errorTextOf(error);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!failure.isEmpty()) {
+        prompts.showMessage(QStringLiteral("Error saving file: ") + failure);
+        co_return;
+    }
+    prompts.showMessage(QStringLiteral("File saved successfully"));
+}
+
+QCoro::Task<void> EncryptedFilesBrowser::openWithDefaultApp(QString name, Plaintext plaintext) {
+    const QPointer<EncryptedFilesBrowser> self(this);
+    ui::UserPrompts& prompts = m_prompts;
+    OpenedPlaintextFiles& opened = OpenedPlaintextFiles::instance();
+    const std::shared_ptr<platform::DefaultApplication> opener = m_opener;
+    const std::chrono::milliseconds lifetime = m_openedFileLifetime;
+    QString file;
+    platform::DefaultApplication::Result result;
+    QString failure;
+    try {
+        QCoro::Task<QString> write =
+            runOnWorker<QString>(workers(), [name, plaintext](const ProgressReport&) {
+                return OpenedPlaintextFiles::write(name,
+                                                   reinterpret_cast<const char*>(plaintext->data()),
+                                                   static_cast<qint64>(plaintext->size()));
+            });
+        file = co_await std::move(write);
+        // From here on the file goes at quit at the latest, whatever happens to this screen.
+        opened.keep(file);
+        QCoro::Task<platform::DefaultApplication::Result> open =
+            runOnWorker<platform::DefaultApplication::Result>(
+                workers(), [opener, file](const ProgressReport&) { return opener->open(file); });
+        result = co_await std::move(open);
+    } catch (const std::exception& error) {
+        failure = errorTextOf(error);
+    }
+    if (result.outcome == Outcome::Done && failure.isEmpty()) {
+        opened.removeLater(file, lifetime);
+    } else if (!file.isEmpty()) {
+        opened.removeNow(file);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!failure.isEmpty()) {
+        prompts.showMessage(QStringLiteral("Error opening file: ") + failure);
+    } else if (result.outcome == Outcome::Done) {
+        prompts.showToneMessage(QStringLiteral("File opened successfully!"),
+                                ui::MessageTone::success);
+    } else {
+        prompts.showToneMessage(outcomeText(result), ui::MessageTone::error);
+    }
+}
+
+QCoro::Task<void> EncryptedFilesBrowser::deleteEncryptedFile(QString path) {
+    const QPointer<EncryptedFilesBrowser> self(this);
+    ui::UserPrompts& prompts = m_prompts;
+    if (!m_navigator) {
+        co_return;
+    }
+    auto* dialog = new DeleteFileDialog(ContainerNames::fileName(path), m_navigator);
+    m_navigator->track(dialog);
+    const int answer = co_await ui::openAndAwait(dialog);
+    if (!self || answer != QDialog::Accepted) {
+        co_return;
+    }
+    bool deleted = false;
+    QString failure;
+    try {
+        QCoro::Task<void> remove = runOnWorker<void>(workers(), [path](const ProgressReport&) {
+            if (::unlink(QFile::encodeName(path).constData()) != 0) {
+                throw engine::systemError("Cannot delete file", errno, path.toStdString());
+            }
+        });
+        co_await std::move(remove);
+        deleted = true;
+        QCoro::Task<services::HiddenFilesMap> readRegistry =
+            HiddenFilesService::instance().getHiddenFiles();
+        const services::HiddenFilesMap registry = co_await std::move(readRegistry);
+        std::optional<QString> storedPath;
+        for (const auto& [stored, original] : registry) {
+            if (original == path) {
+                storedPath = stored;
+            }
+        }
+        // An entry whose stored file is still there belongs to a hidden file, not to the one
+        // just deleted: dropping it would leave that file in storage with no way back.
+        if (storedPath) {
+            const QString stored = *storedPath;
+            QCoro::Task<bool> check = runOnWorker<bool>(
+                workers(), [stored](const ProgressReport&) { return QFileInfo::exists(stored); });
+            if (co_await std::move(check)) {
+                storedPath.reset();
+            }
+        }
+        if (storedPath) {
+            QCoro::Task<void> forget =
+                HiddenFilesService::instance().removeFromHiddenFiles(*storedPath);
+            co_await std::move(forget);
+        }
+    } catch (const std::exception& error) {
+        failure = errorTextOf(error);
+    }
+    if (deleted) {
+        // The file is gone even when the registry could not be updated: no row may point at it.
+        ManuallyEncryptedFiles::remove(path);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (deleted) {
+        m_files.removeAll(path);
+        forgetKey(path);
+        emit filesChanged();
+    }
+    if (!failure.isEmpty()) {
+        prompts.showMessage(QStringLiteral("Error deleting file: ") + failure);
+        co_return;
+    }
+    prompts.showMessage(QStringLiteral("File deleted successfully"));
+}
+
+QCoro::Task<void> EncryptedFilesBrowser::manageKeys() {
+    const QPointer<EncryptedFilesBrowser> self(this);
+    if (!m_navigator) {
+        co_return;
+    }
+    auto* dialog = new SessionKeysDialog(cachedKeyCount(), m_navigator);
+    m_navigator->track(dialog);
+    const int answer = co_await ui::openAndAwait(dialog);
+    if (!self || answer != QDialog::Accepted) {
+        co_return;
+    }
+    m_keys.clear();
+    emit keysChanged(0);
+    m_prompts.showMessage(QStringLiteral("All session keys cleared"));
+}
+
+QCoro::Task<EncryptedFilesBrowser::FileStatus> EncryptedFilesBrowser::fileStatus(QString path) {
+    FileStatus status;
+    try {
+        QCoro::Task<bool> hidden = HiddenFilesService::instance().isFileHidden(path);
+        status.hidden = co_await std::move(hidden);
+    } catch (const std::exception&) {
+        status.hidden = false;
+    }
+    try {
+        const QString original = ContainerNames::originalPath(path);
+        QCoro::Task<bool> gone = runOnWorker<bool>(
+            workers(), [original](const ProgressReport&) { return !QFileInfo::exists(original); });
+        status.originalDeleted = co_await std::move(gone);
+    } catch (const std::exception&) {
+        status.originalDeleted = false;
+    }
+    co_return status;
+}
+
+} // namespace selvarin::screens

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "screens/browser/PlaintextForViewing.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace selvarin::platform {
+class DefaultApplication;
+}
+namespace selvarin::ui {
+class Navigator;
+class UserPrompts;
+} // namespace selvarin::ui
+
+namespace selvarin::screens {
+
+// The state and the actions of the encrypted files browser: the listed containers, the keys typed
+// during this visit, and viewing, opening, saving, deleting and finding containers. Every action
+// catches its own failures and reports them to the user; none is left with a dialog open.
+// Decryption, file writes and folder walks run on workers.
+class EncryptedFilesBrowser final : public QObject {
+    Q_OBJECT
+public:
+    struct FileStatus {
+        bool hidden = false;
+        bool originalDeleted = false;
+    };
+
+    // Dialogs of the browser's own open over the navigator's pages and are known to it.
+    EncryptedFilesBrowser(ui::Navigator* navigator, ui::UserPrompts& prompts,
+                          std::shared_ptr<platform::DefaultApplication> opener,
+                          QObject* parent = nullptr);
+    ~EncryptedFilesBrowser() override;
+
+    [[nodiscard]] const QStringList& files() const { return m_files; }
+    [[nodiscard]] bool isLoading() const { return m_loading; }
+    [[nodiscard]] int cachedKeyCount() const { return static_cast<int>(m_keys.size()); }
+    [[nodiscard]] bool hasCachedKey(const QString& path) const { return m_keys.contains(path); }
+    [[nodiscard]] bool hasLastUsedKey() const { return m_lastUsedKey.has_value(); }
+
+    // The containers the encrypt flow made and those in watched folders, less hidden ones.
+    QCoro::Task<void> loadEncryptedFiles();
+    QCoro::Task<void> scanDirectory();
+    // Picks one container, lists it and views it.
+    QCoro::Task<void> browseForFile();
+    // Asks for the key if needed, decrypts without leaving plaintext on disk, shows the viewer.
+    QCoro::Task<void> viewEncryptedFile(QString path);
+    QCoro::Task<void> deleteEncryptedFile(QString path);
+    QCoro::Task<void> manageKeys();
+
+    [[nodiscard]] static QCoro::Task<FileStatus> fileStatus(QString path);
+
+    // How long a file handed to the default application stays on disk.
+    static constexpr std::chrono::milliseconds openedFileLifetime{30'000};
+    void setOpenedFileLifetime(std::chrono::milliseconds lifetime) {
+        m_openedFileLifetime = lifetime;
+    }
+
+signals:
+    void filesChanged();
+    void loadingChanged(bool loading);
+    void keysChanged(int count);
+
+private:
+    using Plaintext = PlaintextForViewing::Plaintext;
+
+    QCoro::Task<void> showFileViewer(QString name, Plaintext plaintext);
+    QCoro::Task<void> saveDecryptedCopy(QString name, Plaintext plaintext);
+    QCoro::Task<void> openWithDefaultApp(QString name, Plaintext plaintext);
+    void setLoading(bool loading);
+    void cacheKey(const QString& path, const QString& key);
+    void forgetKey(const QString& path);
+
+    QPointer<ui::Navigator> m_navigator;
+    ui::UserPrompts& m_prompts;
+    std::shared_ptr<platform::DefaultApplication> m_opener;
+    QStringList m_files;
+    bool m_loading = true;
+    int m_loadGeneration = 0;
+    QHash<QString, QString> m_keys;
+    std::optional<QString> m_lastUsedKey;
+    std::chrono::milliseconds m_openedFileLifetime = openedFileLifetime;
+};
+
+} // namespace selvarin::screens

@@ -1,0 +1,27 @@
+#include "screens/common/PageParts.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace selvarin::screens {
+
+QWidget* makeBusyIndicator() {
+    auto* spinner = new QProgressBar;
+    spinner->setObjectName(QStringLiteral("loadingIndicator"));
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setMaximumWidth(160);
+    return spinner;
+}
+
+QPushButton* makeColoredButton(const QString& text, const QString& objectName,
+                               const QColor& background) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(objectName);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; }"
+                                         "QPushButton:disabled { background: #555; }")
+                              .arg(background.name()));
+    return button;
+}
+
+} // namespace selvarin::screens

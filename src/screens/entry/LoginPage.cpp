@@ -1,0 +1,118 @@
+#include "screens/entry/LoginPage.h"
+
+#include "screens/common/SessionControls.h"
+#include "screens/entry/PasswordDialog.h"
+
+#include "engine/Console.h"
+#include "records/PreferenceKeys.h"
+#include "records/PreferencesStore.h"
+#include "services/AccountService.h"
+#include "ui/AppBar.h"
+#include "ui/MaskedField.h"
+#include "ui/Navigator.h"
+
+#include <QCoroTask>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace selvarin::screens {
+
+using services::AccountService;
+
+namespace {
+
+QLabel* fieldLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setProperty("role", QStringLiteral("fieldLabel"));
+    return label;
+}
+
+QCoro::Task<void> runLogin(QPointer<LoginPage> page, QString userName, QString password,
+                           LoginPage::HomeFactory makeHomePage, QLabel* error,
+                           QPushButton* button) {
+    QCoro::Task<services::LoginResult> check = AccountService::instance().login(userName, password);
+    const services::LoginResult result = co_await std::move(check);
+    if (!page) {
+        co_return; // the screen went away meanwhile (a logout, a return to login)
+    }
+    button->setEnabled(true);
+    if (!result.success) {
+        error->setText(result.message);
+        error->setVisible(!result.message.isEmpty());
+        co_return;
+    }
+    for (QWidget* parent = page->parentWidget(); parent != nullptr;
+         parent = parent->parentWidget()) {
+        if (auto* navigator = qobject_cast<ui::Navigator*>(parent)) {
+            navigator->replaceTop(makeHomePage(result.userName));
+            co_return;
+        }
+    }
+}
+
+} // namespace
+
+LoginPage::LoginPage(SessionControls& session, HomeFactory makeHomePage)
+    : m_session(session)
+    , m_makeHomePage(std::move(makeHomePage))
+    , m_userName(new QLineEdit)
+    , m_password(ui::makeMaskedField(QStringLiteral("passwordField")))
+    , m_error(new QLabel)
+    , m_loginButton(new QPushButton(QStringLiteral("Login"))) {
+    setObjectName(QStringLiteral("loginPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ui::makeAppBar(QStringLiteral("Login")));
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(24, 24, 24, 24);
+    body->setSpacing(12);
+    m_userName->setObjectName(QStringLiteral("usernameField"));
+    m_error->setObjectName(QStringLiteral("loginError"));
+    m_error->setStyleSheet(QStringLiteral("color: #f44336;"));
+    m_error->setVisible(false);
+    m_loginButton->setObjectName(QStringLiteral("loginButton"));
+    auto* passwordButton = new QPushButton(QStringLiteral("Set or Change Account Password"));
+    passwordButton->setObjectName(QStringLiteral("changePasswordButton"));
+    passwordButton->setFlat(true);
+    passwordButton->setStyleSheet(QStringLiteral("background: transparent; color: #2196f3;"));
+    body->addWidget(fieldLabel(QStringLiteral("Username")));
+    body->addWidget(m_userName);
+    body->addWidget(fieldLabel(QStringLiteral("Password")));
+    body->addWidget(m_password);
+    body->addWidget(m_error);
+    body->addWidget(m_loginButton);
+    body->addWidget(passwordButton);
+    body->addStretch();
+    layout->addLayout(body, 1);
+
+    if (const auto account =
+            records::PreferencesStore::shared().getString(records::keys::accountUserName)) {
+        m_userName->setText(*account);
+    }
+    connect(m_loginButton, &QPushButton::clicked, this, &LoginPage::login);
+    connect(m_password, &QLineEdit::returnPressed, this, &LoginPage::login);
+    connect(passwordButton, &QPushButton::clicked, this, &LoginPage::changePassword);
+}
+
+QString LoginPage::errorMessage() const {
+    return m_error->isVisible() ? m_error->text() : QString();
+}
+
+void LoginPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_session.cancelIdleTimer();
+}
+
+void LoginPage::login() {
+    m_loginButton->setEnabled(false);
+    runLogin(this, m_userName->text(), m_password->text(), m_makeHomePage, m_error, m_loginButton);
+}
+
+void LoginPage::changePassword() {
+    showChangePasswordDialog(this);
+}
+
+} // namespace selvarin::screens

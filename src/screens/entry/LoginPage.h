@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace selvarin::screens {
+
+class SessionControls;
+
+// The login: the account in the preferences first, then the users file. A successful login
+// is recorded in the history, then the home screen takes this screen's place.
+class LoginPage final : public QWidget {
+    Q_OBJECT
+public:
+    using HomeFactory = std::function<QWidget*(const QString& userName)>;
+    LoginPage(SessionControls& session, HomeFactory makeHomePage);
+
+    [[nodiscard]] QString errorMessage() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void login();
+    void changePassword();
+
+    SessionControls& m_session;
+    HomeFactory m_makeHomePage;
+    QLineEdit* m_userName;
+    QLineEdit* m_password;
+    QLabel* m_error;
+    QPushButton* m_loginButton;
+};
+
+} // namespace selvarin::screens

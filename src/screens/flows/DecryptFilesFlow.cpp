@@ -1,0 +1,416 @@
+#include "screens/flows/DecryptFilesFlow.h"
+
+#include "screens/common/ScreenText.h"
+#include "screens/flows/EncryptionSelection.h"
+#include "screens/flows/FlowWorkers.h"
+#include "screens/logs/ActivityLog.h"
+
+#include "engine/AdvancedEncryptionService.h"
+#include "engine/Console.h"
+#include "engine/EngineError.h"
+#include "engine/FileSystemValidator.h"
+#include "records/PreferencesStore.h"
+#include "services/AutoEncryptionService.h"
+#include "services/IsolateEncryptionService.h"
+#include "services/WorkerCall.h"
+#include "ui/UserPrompts.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace selvarin::screens {
+
+using engine::AdvancedEncryptionService;
+using services::IsolateEncryptionService;
+using services::ProgressReport;
+using services::runOnWorker;
+using ui::DialogBlock;
+using Kind = ui::DialogBlock::Kind;
+
+namespace {
+
+const QString decryptedFormat = QStringLiteral("Binary Format");
+const QString decryptedMode = QStringLiteral("GCM/CTR");
+constexpr int maxWarnings = 3;
+
+QString plural(qsizetype n) {
+    return n >= 2 ? QStringLiteral("s") : QString();
+}
+
+qint64 now() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+struct DecryptionSelection {
+    QStringList toDecrypt;           // full paths
+    QStringList compatibilityIssues; // names
+    QString warnings;
+};
+
+// The validator's verdict is about the whole selection: one unusable file holds back all.
+DecryptionSelection classify(const QStringList& paths) {
+    std::vector<std::string> files;
+    for (const QString& path : paths) {
+        files.push_back(path.toStdString());
+    }
+    const engine::ValidationResult validation =
+        engine::FileSystemValidator::validateFilesForDecryption(files);
+    DecryptionSelection selection;
+    for (const QString& path : paths) {
+        if (validation.hasErrors()) {
+            selection.compatibilityIssues << displayName(path);
+        } else {
+            selection.toDecrypt << path;
+        }
+    }
+    QStringList messages;
+    for (const auto& issue : validation.warnings) {
+        if (messages.size() == maxWarnings) {
+            break;
+        }
+        messages << QString::fromStdString(issue.message);
+    }
+    selection.warnings = messages.join('\n');
+    return selection;
+}
+
+// Null when the container was deleted; otherwise why it was kept or could not be deleted.
+struct Removal {
+    bool decrypted = true; // the plain file is there and belongs to this container alone
+    QString error;
+};
+
+// A container goes only when its plain copy is on disk and no other container of the run was
+// decrypted to the same name (the later one would have replaced the earlier one's content).
+std::vector<Removal> removeContainers(const QStringList& containers, const QStringList& outputs) {
+    namespace fs = std::filesystem;
+    QHash<QString, int> uses;
+    for (const QString& output : outputs) {
+        ++uses[output];
+    }
+    std::vector<Removal> removals;
+    for (int i = 0; i < containers.size(); ++i) {
+        const std::string container = containers[i].toStdString();
+        const QString output = outputs.value(i);
+        std::error_code code;
+        if (uses.value(output) > 1) {
+            removals.push_back(
+                {false, errorTextOf(engine::FileSystemError(
+                            "Another file of this run was decrypted to the same name; the "
+                            "encrypted file was kept",
+                            output.toStdString()))});
+        } else if (output.isEmpty() || !fs::exists(output.toStdString(), code)) {
+            removals.push_back({false, errorTextOf(engine::FileSystemError(
+                                           "The decrypted file is missing; the encrypted file "
+                                           "was kept",
+                                           output.toStdString()))});
+        } else if (!fs::remove(container, code) && code) {
+            removals.push_back({true, errorTextOf(engine::FileSystemError(
+                                          "Cannot delete file: " + code.message(), container))});
+        } else {
+            removals.push_back({true, {}});
+        }
+    }
+    return removals;
+}
+
+} // namespace
+
+DecryptFilesFlow::DecryptFilesFlow(ui::UserPrompts& prompts, QObject* screen)
+    : m_prompts(prompts)
+    , m_screen(screen) {}
+
+QCoro::Task<void> DecryptFilesFlow::run() {
+    bool confirmed = false;
+    QString failure;
+    try {
+        QCoro::Task<bool> preparing = prepare();
+        confirmed = co_await std::move(preparing);
+    } catch (const std::exception& error) {
+        failure = errorTextOf(error);
+    }
+    if (!failure.isNull()) {
+        console(QStringLiteral("Error decrypting files: ") + failure);
+        co_return;
+    }
+    if (!confirmed) {
+        co_return;
+    }
+    try {
+        QCoro::Task<void> decrypting = decryptAll();
+        co_await std::move(decrypting);
+    } catch (const std::exception& error) {
+        failure = errorTextOf(error);
+    }
+    if (!failure.isNull()) {
+        m_progress.reset();
+        console(QStringLiteral("Error decrypting files: ") + failure);
+    }
+}
+
+QCoro::Task<bool> DecryptFilesFlow::prepare() {
+    m_lockout.emplace(records::PreferencesStore::shared());
+    if (const std::optional<qint64> minutes = m_lockout->blockedMinutes(now())) {
+        m_prompts.showToneMessage(
+            QStringLiteral("Access blocked. Please wait %1 minute(s) before trying again.")
+                .arg(*minutes),
+            ui::MessageTone::error, 5000);
+        co_return false;
+    }
+
+    QCoro::Task<QStringList> picking = m_prompts.pickFiles(
+        QStringLiteral("Select files to decrypt"), QStringLiteral("Encrypted files (*.encrypted)"));
+    const QStringList picked = co_await std::move(picking);
+    if (picked.isEmpty() || !alive()) {
+        co_return false;
+    }
+    QStringList paths;
+    for (const QString& path : picked) {
+        // Two jobs on one container would share its working file.
+        if (!path.isEmpty() && !paths.contains(path)) {
+            paths << path;
+        }
+    }
+    if (paths.isEmpty()) {
+        m_prompts.showMessage(QStringLiteral("No valid files selected"));
+        co_return false;
+    }
+
+    std::function<DecryptionSelection(const ProgressReport&)> sort =
+        [paths](const ProgressReport&) { return classify(paths); };
+    QCoro::Task<DecryptionSelection> sorting =
+        runOnWorker<DecryptionSelection>(&flowWorkers(), std::move(sort));
+    const DecryptionSelection selection = co_await std::move(sorting);
+    if (!alive()) {
+        co_return false;
+    }
+    if (!selection.warnings.isEmpty()) {
+        QCoro::Task<bool> shown = m_prompts.askDialog({QStringLiteral("File System Warnings"),
+                                                       {{Kind::smallScrolling, selection.warnings}},
+                                                       QStringLiteral("Continue"),
+                                                       {}});
+        co_await std::move(shown);
+        if (!alive()) {
+            co_return false;
+        }
+    }
+    if (!selection.compatibilityIssues.isEmpty()) {
+        QStringList lines;
+        for (const QString& name : selection.compatibilityIssues) {
+            lines << QStringLiteral("• ") + name;
+        }
+        QCoro::Task<bool> shown = m_prompts.askDialog(
+            {QStringLiteral("Compatibility Issues"),
+             {{Kind::text, QStringLiteral("The following files have compatibility issues and "
+                                          "will be skipped:")},
+              {Kind::text, lines.join('\n')}},
+             QStringLiteral("Continue"),
+             {}});
+        co_await std::move(shown);
+        if (!alive()) {
+            co_return false;
+        }
+    }
+    if (selection.toDecrypt.isEmpty()) {
+        m_prompts.showMessage(QStringLiteral("No valid files to decrypt"));
+        co_return false;
+    }
+    m_files = selection.toDecrypt;
+    for (const QString& path : m_files) {
+        m_names << displayName(path);
+    }
+
+    services::AutoEncryptionService& autoEncryption = services::AutoEncryptionService::instance();
+    QCoro::Task<void> loading = autoEncryption.loadConfig();
+    co_await std::move(loading);
+    if (!alive()) {
+        co_return false;
+    }
+    const QStringList folders = autoEncryption.folders();
+    qsizetype watched = 0;
+    for (const QString& path : m_files) {
+        // A plain prefix test: the note is a warning, and a near miss only warns too often.
+        if (std::any_of(folders.begin(), folders.end(),
+                        [&path](const QString& folder) { return path.startsWith(folder); })) {
+            ++watched;
+        }
+    }
+
+    const qsizetype n = m_files.size();
+    ui::CheckedKeyRequest request;
+    request.title = QStringLiteral("Encryption Key");
+    request.text = QStringLiteral("Selected %1 file%2 for decryption").arg(n).arg(plural(n));
+    if (watched > 0) {
+        request.noteTitle = QStringLiteral("Auto-encryption warning:");
+        request.noteText = QStringLiteral("%1 file%2 are in auto-encryption folders and will be "
+                                          "re-encrypted after decryption.")
+                               .arg(watched)
+                               .arg(plural(watched));
+    }
+    request.attemptsWarning = attemptsWarning();
+    request.fieldLabel = QStringLiteral("Enter encryption key");
+    QCoro::Task<std::optional<QString>> asking =
+        m_prompts.askCheckedKey(request, [this](QString key) { return checkKey(std::move(key)); });
+    const std::optional<QString> key = co_await std::move(asking);
+    if (!key || !alive()) {
+        co_return false;
+    }
+    m_key = *key;
+
+    QStringList lines;
+    for (const QString& name : m_names) {
+        lines << QStringLiteral("• ") + name;
+    }
+    QCoro::Task<bool> confirming = m_prompts.askDialog(
+        {QStringLiteral("Confirm File Access"),
+         {{Kind::text, QStringLiteral("Are you sure you want to create decrypted copies of %1 "
+                                      "file%2?")
+                           .arg(n)
+                           .arg(plural(n))},
+          {Kind::list, lines.join('\n'), 150},
+          {Kind::notice, QStringLiteral("The encrypted files will be deleted after decryption.")}},
+         QStringLiteral("Confirm"),
+         QStringLiteral("Cancel")});
+    const bool confirmed = co_await std::move(confirming);
+    co_return confirmed&& alive();
+}
+
+QString DecryptFilesFlow::attemptsWarning() const {
+    const int count = m_lockout->failedAttempts();
+    if (count <= 0) {
+        return {};
+    }
+    return QStringLiteral("Failed attempts: %1/%2 (%3 remaining)")
+        .arg(count)
+        .arg(DecryptionLockout::maxAttempts)
+        .arg(DecryptionLockout::maxAttempts - count);
+}
+
+QCoro::Task<ui::KeyCheckOutcome> DecryptFilesFlow::checkKey(QString key) {
+    ui::KeyCheckOutcome outcome;
+    if (key.isEmpty()) {
+        outcome.error = QStringLiteral("Key cannot be empty");
+        outcome.attemptsWarning = attemptsWarning();
+        co_return outcome;
+    }
+    const std::string container = m_files.front().toStdString();
+    const std::string typed = key.toStdString();
+    std::function<bool(const ProgressReport&)> work = [container, typed](const ProgressReport&) {
+        return AdvancedEncryptionService::validatePassword(container, typed);
+    };
+    QCoro::Task<bool> checking = runOnWorker<bool>(&flowWorkers(), std::move(work));
+    bool right = false;
+    try {
+        right = co_await std::move(checking);
+    } catch (const std::exception&) {
+        right = false;
+    }
+    if (right) {
+        outcome.accepted = true;
+        co_return outcome;
+    }
+    int count = 0;
+    try {
+        count = m_lockout->recordFailure(now());
+    } catch (const std::exception& error) {
+        // The count still holds for this dialog; only its record across runs is missing.
+        console(QStringLiteral("Error decrypting files: ") + errorTextOf(error));
+        count = m_lockout->failedAttempts();
+    }
+    outcome.attemptsWarning = attemptsWarning();
+    if (count < DecryptionLockout::maxAttempts) {
+        outcome.error = QStringLiteral("Invalid key. Attempts remaining: %1")
+                            .arg(DecryptionLockout::maxAttempts - count);
+    } else {
+        outcome.error = QStringLiteral("Too many failed attempts. Access blocked for 5 minutes.");
+        outcome.closeAfterMs = selfCloseMs;
+    }
+    co_return outcome;
+}
+
+QCoro::Task<void> DecryptFilesFlow::decryptAll() {
+    m_progress.emplace(m_prompts, m_screen.data(), QStringLiteral("Decrypting Files"), m_names,
+                       secondsPerFile);
+    FileBatchProgress* progress = &*m_progress;
+    const int jobs = m_files.size() > 4 ? 3 : 2;
+    std::optional<QStringList> outputs;
+    QString failure;
+    try {
+        QCoro::Task<QStringList> batch = IsolateEncryptionService::processFilesInParallel(
+            m_files, jobs, [progress](int done, int total) { progress->fileDone(done, total); },
+            QStringLiteral("decrypt"), m_key, [] { return false; });
+        outputs = co_await std::move(batch);
+    } catch (const std::exception& error) {
+        failure = errorTextOf(error);
+    }
+
+    if (outputs) {
+        const QStringList containers = m_files;
+        const QStringList written = *outputs;
+        std::function<std::vector<Removal>(const ProgressReport&)> work =
+            [containers, written](const ProgressReport&) {
+                return removeContainers(containers, written);
+            };
+        QCoro::Task<std::vector<Removal>> removing =
+            runOnWorker<std::vector<Removal>>(&flowWorkers(), std::move(work));
+        const std::vector<Removal> removals = co_await std::move(removing);
+        for (int i = 0; i < m_files.size(); ++i) {
+            const Removal& removal = removals[static_cast<std::size_t>(i)];
+            if (!removal.error.isEmpty()) {
+                console(QStringLiteral("Error deleting encrypted file %1: %2")
+                            .arg(m_names[i], removal.error));
+            }
+            if (removal.decrypted) {
+                m_decrypted << m_names[i];
+                ActivityLog::shared().add(QStringLiteral("Decrypted"), m_files[i], decryptedFormat,
+                                          decryptedMode);
+            } else {
+                m_failed << m_names[i];
+            }
+        }
+    } else {
+        console(QStringLiteral("Error in parallel decryption: ") + failure);
+        m_failed = m_names;
+    }
+
+    m_lockout->reset();
+    m_progress.reset();
+    if (!alive()) {
+        co_return;
+    }
+    std::vector<DialogBlock> outcome;
+    if (!m_decrypted.isEmpty()) {
+        QStringList lines;
+        for (const QString& name : m_decrypted) {
+            lines << QStringLiteral("✓ ") + name;
+        }
+        outcome.push_back({Kind::success,
+                           QStringLiteral("Successfully decrypted (%1):").arg(m_decrypted.size())});
+        outcome.push_back({Kind::list, lines.join('\n'), 100});
+    }
+    if (!m_failed.isEmpty()) {
+        QStringList lines;
+        for (const QString& name : m_failed) {
+            lines << QStringLiteral("✗ ") + name;
+        }
+        outcome.push_back(
+            {Kind::failure, QStringLiteral("Failed to decrypt (%1):").arg(m_failed.size())});
+        outcome.push_back({Kind::list, lines.join('\n'), 100});
+    }
+    // The run ends with the dialog open; nothing waits for it.
+    QCoro::Task<bool> shown = m_prompts.askDialog(
+        {QStringLiteral("File Access Complete"), outcome, QStringLiteral("OK"), {}});
+    static_cast<void>(shown);
+}
+
+QCoro::Task<void> decryptSelectedFiles(ui::UserPrompts& prompts, QObject* screen) {
+    DecryptFilesFlow flow(prompts, screen);
+    QCoro::Task<void> running = flow.run();
+    co_await std::move(running);
+}
+
+} // namespace selvarin::screens

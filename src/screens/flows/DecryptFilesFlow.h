@@ -1,0 +1,59 @@
+#pragma once
+
+#include "screens/flows/DecryptionLockout.h"
+#include "screens/flows/FileBatchProgress.h"
+
+#include "ui/PromptContent.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QStringList>
+
+#include <optional>
+
+namespace selvarin::ui {
+class UserPrompts;
+}
+
+namespace selvarin::screens {
+
+// The user-driven decryption of picked containers, run from the home screen: lockout check,
+// picking, validation, a note about files in watched folders, a key checked against the first
+// container before anything is written, confirmation, decryption in workers with progress, and
+// the removal of the containers of a fully successful run. Wrong keys are counted in the
+// preferences; three block decryption for five minutes. The flow asks the user only while its
+// screen lives.
+class DecryptFilesFlow final {
+public:
+    // screen: the page the dialogs belong to (must not be null); prompts must live as long as it.
+    DecryptFilesFlow(ui::UserPrompts& prompts, QObject* screen);
+
+    QCoro::Task<void> run();
+
+    static constexpr double secondsPerFile = 2.0;
+    static constexpr int selfCloseMs = 3000;
+
+private:
+    [[nodiscard]] bool alive() const { return !m_screen.isNull(); }
+    // Steps up to the confirmation; true when the user confirmed with a right key.
+    QCoro::Task<bool> prepare();
+    QCoro::Task<ui::KeyCheckOutcome> checkKey(QString key);
+    [[nodiscard]] QString attemptsWarning() const;
+    QCoro::Task<void> decryptAll();
+
+    ui::UserPrompts& m_prompts;
+    QPointer<QObject> m_screen;
+    std::optional<DecryptionLockout> m_lockout;
+
+    QStringList m_files; // full paths to decrypt
+    QStringList m_names;
+    QString m_key;
+    std::optional<FileBatchProgress> m_progress;
+    QStringList m_decrypted; // names
+    QStringList m_failed;    // names
+};
+
+// The "Decrypt File" button's flow.
+QCoro::Task<void> decryptSelectedFiles(ui::UserPrompts& prompts, QObject* screen);
+
+} // namespace selvarin::screens

@@ -1,0 +1,422 @@
+#include "screens/flows/EncryptFilesFlow.h"
+
+#include "screens/browser/ManuallyEncryptedFiles.h"
+#include "screens/common/ScreenText.h"
+#include "screens/flows/EncryptionSelection.h"
+#include "screens/flows/FlowWorkers.h"
+#include "screens/logs/ActivityLog.h"
+
+#include "engine/AdvancedEncryptionService.h"
+#include "engine/Console.h"
+#include "engine/EngineError.h"
+#include "services/HiddenFilesService.h"
+#include "services/IsolateEncryptionService.h"
+#include "services/WorkerCall.h"
+#include "ui/UserPrompts.h"
+
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace selvarin::screens {
+
+using services::IsolateEncryptionService;
+using services::ProgressReport;
+using services::runOnWorker;
+using ui::DialogBlock;
+using ui::DialogContent;
+using Kind = ui::DialogBlock::Kind;
+
+namespace {
+
+const QString encryptedFormat = QStringLiteral("New Format (Binary)");
+const QString encryptedMode = QStringLiteral("GCM/CTR");
+
+QString plural(qsizetype n) {
+    return n >= 2 ? QStringLiteral("s") : QString();
+}
+
+QStringList bulleted(const QStringList& names, const QString& bullet) {
+    QStringList lines;
+    for (const QString& name : names) {
+        lines << bullet + ' ' + name;
+    }
+    return lines;
+}
+
+// A new key must be typed twice alike; its length and characters are the user's business.
+QString checkNewKey(const QString& key, const QString& confirmation) {
+    if (key.isEmpty() || key != confirmation) {
+        return QStringLiteral("Keys do not match or are empty");
+    }
+    return {};
+}
+
+// The picker may give entries without a path; the same file picked twice is encrypted once, as
+// two jobs on one file would share its working file.
+QStringList usablePaths(const QStringList& picked) {
+    QStringList paths;
+    for (const QString& path : picked) {
+        if (!path.isEmpty() && !paths.contains(path)) {
+            paths << path;
+        }
+    }
+    return paths;
+}
+
+struct Deletion {
+    enum class Result { deleted, missing, failed };
+    Result result = Result::missing;
+    QString error;
+};
+
+// Deletes an original only while its container is still there: without it the data would be
+// nowhere.
+Deletion deleteOriginal(const QString& original, const QString& container) {
+    namespace fs = std::filesystem;
+    const std::string path = original.toStdString();
+    std::error_code code;
+    if (!fs::exists(fs::symlink_status(path, code))) {
+        return {Deletion::Result::missing, {}};
+    }
+    if (!engine::AdvancedEncryptionService::isEncryptedFile(container.toStdString())) {
+        return {Deletion::Result::failed,
+                errorTextOf(engine::FileSystemError(
+                    "The encrypted copy is missing; the original was kept", path))};
+    }
+    if (!fs::remove(path, code)) {
+        if (!code) {
+            return {Deletion::Result::missing, {}};
+        }
+        return {Deletion::Result::failed, errorTextOf(engine::FileSystemError(
+                                              "Cannot delete file: " + code.message(), path))};
+    }
+    return {Deletion::Result::deleted, {}};
+}
+
+} // namespace
+
+EncryptFilesFlow::EncryptFilesFlow(ui::UserPrompts& prompts, QObject* screen,
+                                   std::function<void()> refreshEncryptedFiles)
+    : m_prompts(prompts)
+    , m_screen(screen)
+    , m_refreshEncryptedFiles(std::move(refreshEncryptedFiles)) {}
+
+QCoro::Task<void> EncryptFilesFlow::run() {
+    DialogContent warning{
+        QStringLiteral("Encryption Warning"),
+        {{Kind::headline, QStringLiteral("Important: If you forget your encryption key, your "
+                                         "data CANNOT be recovered.")},
+         {Kind::text, QStringLiteral("Please make sure to store your encryption "
+                                     "key in a safe place.")}},
+        QStringLiteral("I Understand"),
+        QStringLiteral("Cancel")};
+    QCoro::Task<bool> warned = m_prompts.askDialog(std::move(warning));
+    if (!co_await std::move(warned) || !alive()) {
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> asking = m_prompts.askNewKey(
+        QStringLiteral("Encryption Key"), QStringLiteral("Enter encryption key"),
+        QStringLiteral("Confirm encryption key"), &checkNewKey);
+    const std::optional<QString> key = co_await std::move(asking);
+    if (!key || !alive()) {
+        co_return;
+    }
+
+    QString failure;
+    try {
+        QCoro::Task<void> steps = encryptPicked(*key);
+        co_await std::move(steps);
+    } catch (const std::exception& error) {
+        failure = errorTextOf(error);
+    }
+    if (failure.isNull()) {
+        co_return;
+    }
+    m_progress.reset();
+    console(QStringLiteral("Error encrypting files: ") + failure);
+    if (alive()) {
+        m_prompts.showMessage(QStringLiteral("Error encrypting files: ") + failure);
+    }
+}
+
+QCoro::Task<void> EncryptFilesFlow::encryptPicked(QString key) {
+    QCoro::Task<QStringList> picking =
+        m_prompts.pickFiles(QStringLiteral("Select files to encrypt"), QString());
+    const QStringList picked = co_await std::move(picking);
+    if (picked.isEmpty() || !alive()) {
+        co_return;
+    }
+    const QStringList paths = usablePaths(picked);
+    if (paths.isEmpty()) {
+        m_prompts.showMessage(QStringLiteral("No valid files selected"));
+        co_return;
+    }
+
+    std::function<EncryptionSelection(const ProgressReport&)> sort =
+        [paths](const ProgressReport&) { return EncryptionSelection::classify(paths); };
+    QCoro::Task<EncryptionSelection> sorting =
+        runOnWorker<EncryptionSelection>(&flowWorkers(), std::move(sort));
+    const EncryptionSelection selection = co_await std::move(sorting);
+    if (!alive()) {
+        co_return;
+    }
+    if (!selection.warnings.isEmpty()) {
+        QCoro::Task<bool> shown = m_prompts.askDialog({QStringLiteral("File System Warnings"),
+                                                       {{Kind::smallScrolling, selection.warnings}},
+                                                       QStringLiteral("Continue"),
+                                                       {}});
+        co_await std::move(shown);
+        if (!alive()) {
+            co_return;
+        }
+    }
+    const QString report = selection.skipReport();
+    if (!report.isEmpty()) {
+        QCoro::Task<bool> shown = m_prompts.askDialog(
+            {QStringLiteral("Files Skipped"), {{Kind::scrolling, report}}, "Continue", {}});
+        co_await std::move(shown);
+        if (!alive()) {
+            co_return;
+        }
+    }
+    if (selection.toEncrypt.isEmpty()) {
+        m_prompts.showMessage(QStringLiteral("No files available for encryption"));
+        co_return;
+    }
+
+    m_files = selection.toEncrypt;
+    for (const QString& path : m_files) {
+        m_names << displayName(path);
+    }
+    const qsizetype n = m_files.size();
+    QCoro::Task<bool> confirming = m_prompts.askDialog(
+        {QStringLiteral("Confirm Encryption"),
+         {{Kind::text, QStringLiteral("Are you sure you want to create encrypted copies of %1 "
+                                      "file%2?")
+                           .arg(n)
+                           .arg(plural(n))},
+          {Kind::list, bulleted(m_names, QStringLiteral("•")).join('\n'), 150},
+          {Kind::safeNotice, QStringLiteral("The original files will be preserved.")}},
+         QStringLiteral("Confirm"),
+         QStringLiteral("Cancel")});
+    if (!co_await std::move(confirming) || !alive()) {
+        co_return;
+    }
+
+    QCoro::Task<void> encrypting = encryptAll(key);
+    co_await std::move(encrypting);
+    if (!alive()) {
+        // Nobody is left to answer the questions; what was written is still listed.
+        registerContainers();
+        co_return;
+    }
+
+    std::vector<DialogBlock> outcome;
+    if (!m_encrypted.isEmpty()) {
+        outcome.push_back({Kind::success,
+                           QStringLiteral("Successfully encrypted (%1):").arg(m_encrypted.size())});
+        outcome.push_back({Kind::list, bulleted(m_encrypted, QStringLiteral("✓")).join('\n'), 100});
+    }
+    if (!m_failed.isEmpty()) {
+        outcome.push_back(
+            {Kind::failure, QStringLiteral("Failed to encrypt (%1):").arg(m_failed.size())});
+        outcome.push_back({Kind::list, bulleted(m_failed, QStringLiteral("✗")).join('\n'), 100});
+    }
+    QCoro::Task<bool> reported = m_prompts.askDialog(
+        {QStringLiteral("Encryption Complete"), outcome, QStringLiteral("Continue"), {}});
+    co_await std::move(reported);
+    if (!alive()) {
+        registerContainers();
+        co_return;
+    }
+
+    if (!m_containers.empty()) {
+        QCoro::Task<void> deleting = offerDeletion();
+        co_await std::move(deleting);
+        if (!alive()) {
+            registerContainers();
+            co_return;
+        }
+        QCoro::Task<void> hiding = offerHiding();
+        co_await std::move(hiding);
+    }
+    registerContainers();
+}
+
+QCoro::Task<void> EncryptFilesFlow::encryptAll(QString key) {
+    m_progress.emplace(m_prompts, m_screen.data(), QStringLiteral("Encrypting Files"), m_names,
+                       secondsPerFile);
+    FileBatchProgress* progress = &*m_progress;
+    const auto never = [] { return false; };
+    const int jobs = m_files.size() > 4 ? 3 : 2;
+
+    std::optional<QStringList> containers;
+    QString parallelFailure;
+    try {
+        QCoro::Task<QStringList> batch = IsolateEncryptionService::processFilesInParallel(
+            m_files, jobs, [progress](int done, int total) { progress->fileDone(done, total); },
+            QStringLiteral("encrypt"), key, never);
+        containers = co_await std::move(batch);
+    } catch (const std::exception& error) {
+        parallelFailure = errorTextOf(error);
+    }
+
+    if (containers) {
+        for (int i = 0; i < m_files.size(); ++i) {
+            recordSuccess(i, containers->value(i));
+        }
+    } else {
+        console(QStringLiteral("Error in parallel encryption: ") + parallelFailure);
+        for (int i = 0; i < m_files.size(); ++i) {
+            progress->startFile(i);
+            QString container;
+            QString failure;
+            try {
+                QCoro::Task<QString> one = IsolateEncryptionService::encryptFileInIsolate(
+                    m_files[i], key, never,
+                    [progress, i](double fraction) { progress->fileFraction(i, fraction); });
+                container = co_await std::move(one);
+            } catch (const std::exception& error) {
+                failure = errorTextOf(error);
+            }
+            if (failure.isNull()) {
+                recordSuccess(i, container);
+            } else {
+                console(QStringLiteral("Error encrypting file %1: %2").arg(m_names[i], failure));
+                m_failed << m_names[i];
+            }
+        }
+    }
+    m_progress.reset();
+}
+
+void EncryptFilesFlow::recordSuccess(int index, const QString& containerPath) {
+    m_encrypted << m_names[index];
+    m_containers.emplace_back(m_files[index], containerPath);
+    ActivityLog::shared().add(QStringLiteral("Encrypted"), m_files[index], encryptedFormat,
+                              encryptedMode);
+}
+
+QCoro::Task<void> EncryptFilesFlow::offerDeletion() {
+    QCoro::Task<bool> asking = m_prompts.askDialog(
+        {QStringLiteral("Delete Original Files?"),
+         {{Kind::text, QStringLiteral("Do you want to delete the original files?")},
+          {Kind::text, QStringLiteral("Original files: %1").arg(m_containers.size())},
+          {Kind::framedWarning, QStringLiteral("This action cannot be undone!")}},
+         QStringLiteral("Delete Originals"),
+         QStringLiteral("Keep Originals")});
+    if (!co_await std::move(asking) || !alive()) {
+        co_return;
+    }
+    const auto pairs = m_containers;
+    std::function<std::vector<Deletion>(const ProgressReport&)> work =
+        [pairs](const ProgressReport&) {
+            std::vector<Deletion> results;
+            for (const auto& [original, container] : pairs) {
+                results.push_back(deleteOriginal(original, container));
+            }
+            return results;
+        };
+    QCoro::Task<std::vector<Deletion>> deleting =
+        runOnWorker<std::vector<Deletion>>(&flowWorkers(), std::move(work));
+    const std::vector<Deletion> results = co_await std::move(deleting);
+    int deleted = 0;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const QString& original = pairs[i].first;
+        switch (results[i].result) {
+        case Deletion::Result::deleted:
+            console(QStringLiteral("Deleted original file: ") + original);
+            ActivityLog::shared().add(QStringLiteral("Original Deleted"), original);
+            ++deleted;
+            break;
+        case Deletion::Result::missing:
+            break;
+        case Deletion::Result::failed:
+            console(QStringLiteral("Error deleting original file %1: %2")
+                        .arg(displayName(original), results[i].error));
+            break;
+        }
+    }
+    if (alive()) {
+        m_prompts.showToneMessage(QStringLiteral("Deleted %1 original files").arg(deleted),
+                                  ui::MessageTone::success, 4000);
+    }
+}
+
+QCoro::Task<void> EncryptFilesFlow::offerHiding() {
+    QCoro::Task<bool> asking = m_prompts.askDialog(
+        {QStringLiteral("Hide Encrypted Files?"),
+         {{Kind::text, QStringLiteral("Do you want to hide the encrypted files?")},
+          {Kind::text, QStringLiteral("Encrypted files: %1").arg(m_containers.size())},
+          {Kind::framedNote,
+           QStringLiteral("Hidden files can be viewed from the 'Hidden Files' section")}},
+         QStringLiteral("Hide Files"),
+         QStringLiteral("Keep Visible")});
+    if (!co_await std::move(asking) || !alive()) {
+        co_return;
+    }
+    int hidden = 0;
+    for (const auto& [original, container] : m_containers) {
+        if (!alive()) {
+            co_return;
+        }
+        console(QStringLiteral("Attempting to hide file at path: ") + container);
+        QCoro::Task<bool> hiding = toggleFileVisibility(container);
+        if (co_await std::move(hiding)) {
+            ActivityLog::shared().add(QStringLiteral("Hidden"), container);
+            ++hidden;
+        }
+    }
+    if (alive()) {
+        m_prompts.showToneMessage(QStringLiteral("Hidden %1 encrypted files").arg(hidden),
+                                  ui::MessageTone::hidden, 4000);
+    }
+}
+
+QCoro::Task<bool> EncryptFilesFlow::toggleFileVisibility(QString path) {
+    m_prompts.showBusy(QStringLiteral("Hiding file..."), displayName(path));
+    QString failure;
+    try {
+        QCoro::Task<void> hiding = services::HiddenFilesService::instance().hideFile(path, {});
+        co_await std::move(hiding);
+    } catch (const std::exception& error) {
+        failure = errorTextOf(error);
+    }
+    if (alive()) {
+        m_prompts.closeBusy();
+    }
+    if (failure.isNull()) {
+        if (m_refreshEncryptedFiles && alive()) {
+            m_refreshEncryptedFiles();
+        }
+        if (alive()) {
+            m_prompts.showMessage(QStringLiteral("File hidden successfully"));
+        }
+        co_return true;
+    }
+    console(QStringLiteral("Error toggling file visibility: ") + failure);
+    if (alive()) {
+        m_prompts.showMessage(QStringLiteral("Error changing file visibility: ") + failure);
+    }
+    co_return false;
+}
+
+void EncryptFilesFlow::registerContainers() {
+    for (const auto& pair : m_containers) {
+        ManuallyEncryptedFiles::add(pair.second);
+    }
+    if (m_refreshEncryptedFiles && alive()) {
+        m_refreshEncryptedFiles();
+    }
+}
+
+QCoro::Task<void> encryptSelectedFiles(ui::UserPrompts& prompts, QObject* screen,
+                                       std::function<void()> refreshEncryptedFiles) {
+    EncryptFilesFlow flow(prompts, screen, std::move(refreshEncryptedFiles));
+    QCoro::Task<void> running = flow.run();
+    co_await std::move(running);
+}
+
+} // namespace selvarin::screens

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "screens/flows/FileBatchProgress.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace selvarin::ui {
+class UserPrompts;
+}
+
+namespace selvarin::screens {
+
+// The user-driven encryption of picked files, run from the home screen: warning, key, picking,
+// sorting out what must not be encrypted, confirmation, encryption in workers with progress,
+// outcome, then deleting the originals and hiding the containers as the user chooses.
+// Containers are written beside their originals; every step is recorded in the activity log.
+// The flow asks the user only while its screen lives; once the screen is gone it ends quietly,
+// keeping the record of work already done.
+class EncryptFilesFlow final {
+public:
+    // screen: the page the dialogs belong to (must not be null); prompts must live as long as it.
+    // refreshEncryptedFiles: called when the list of containers changed (may be empty).
+    EncryptFilesFlow(ui::UserPrompts& prompts, QObject* screen,
+                     std::function<void()> refreshEncryptedFiles);
+
+    QCoro::Task<void> run();
+    // Hides one file behind a modal; true when it was hidden.
+    QCoro::Task<bool> toggleFileVisibility(QString path);
+
+    static constexpr double secondsPerFile = 3.0;
+
+private:
+    [[nodiscard]] bool alive() const { return !m_screen.isNull(); }
+    QCoro::Task<void> encryptPicked(QString key);
+    QCoro::Task<void> encryptAll(QString key);
+    void recordSuccess(int index, const QString& containerPath);
+    QCoro::Task<void> offerDeletion();
+    QCoro::Task<void> offerHiding();
+    void registerContainers();
+
+    ui::UserPrompts& m_prompts;
+    QPointer<QObject> m_screen;
+    std::function<void()> m_refreshEncryptedFiles;
+
+    QStringList m_files; // full paths to encrypt
+    QStringList m_names;
+    std::optional<FileBatchProgress> m_progress;
+    QStringList m_encrypted;                               // names
+    QStringList m_failed;                                  // names
+    std::vector<std::pair<QString, QString>> m_containers; // original path, container path
+};
+
+// The "Encrypt File" button's flow.
+QCoro::Task<void> encryptSelectedFiles(ui::UserPrompts& prompts, QObject* screen,
+                                       std::function<void()> refreshEncryptedFiles = {});
+
+} // namespace selvarin::screens

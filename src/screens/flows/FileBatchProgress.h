@@ -1,0 +1,53 @@
+#pragma once
+
+#include "screens/flows/ProgressEasing.h"
+
+#include "ui/PromptContent.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+namespace selvarin::ui {
+class UserPrompts;
+}
+
+namespace selvarin::screens {
+
+// The progress dialog of a file batch and its 100 ms tick. Open from construction until close()
+// or destruction; it draws nothing once its screen is gone.
+class FileBatchProgress final {
+public:
+    FileBatchProgress(ui::UserPrompts& prompts, QObject* screen, QString title, QStringList names,
+                      double secondsPerFile);
+    ~FileBatchProgress();
+    FileBatchProgress(const FileBatchProgress&) = delete;
+    FileBatchProgress& operator=(const FileBatchProgress&) = delete;
+
+    // A job reported a finished file: completed of total are done.
+    void fileDone(int completed, int total);
+    // One file at a time: file index is next.
+    void startFile(int index);
+    void fileFraction(int index, double fraction);
+    // Shows 100% and closes the dialog.
+    void close();
+
+    [[nodiscard]] ui::FileProgressView view() const;
+
+private:
+    void refresh();
+
+    ui::UserPrompts& m_prompts;
+    QPointer<QObject> m_screen;
+    QString m_title;
+    QStringList m_names;
+    int m_completed = 0;
+    QString m_current;
+    QElapsedTimer m_clock;
+    ProgressEasing m_easing;
+    QTimer m_tick;
+    bool m_open = true;
+};
+
+} // namespace selvarin::screens

@@ -1,0 +1,472 @@
+#include "screens/hidden/HiddenFilesPage.h"
+
+#include "screens/common/PageParts.h"
+#include "screens/common/ScreenText.h"
+#include "screens/hidden/FolderTree.h"
+
+#include "engine/Console.h"
+#include "engine/EngineError.h"
+#include "engine/PathText.h"
+#include "records/AppPaths.h"
+#include "services/WorkerCall.h"
+#include "ui/AppBar.h"
+#include "ui/MessageBar.h"
+#include "ui/Navigator.h"
+#include "ui/UserPrompts.h"
+
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace selvarin::screens {
+
+namespace {
+
+constexpr int nameLineWidth = 320;
+// The counters say where a run stands; the indicator only shows that it is alive. (A measured
+// progress dialog that is modal also runs the event loop inside each update.)
+constexpr double spinner = -1;
+const QString lockSymbol = QStringLiteral("🔒");
+
+QString textOf(const std::string& error) {
+    return QString::fromStdString(error);
+}
+
+QString elided(const QString& text, int width) {
+    return QFontMetrics(QFont()).elidedText(text, Qt::ElideMiddle, width);
+}
+
+// The user sees where the run stands, not how far one move has gone.
+void ignoreProgress(double) {}
+
+QLabel* smallLabel(const QString& text, const QString& objectName) {
+    auto* label = new QLabel(text);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    QFont small = label->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    label->setFont(small);
+    label->setStyleSheet(QStringLiteral("color: #b0b0b0;"));
+    return label;
+}
+
+QCoro::Task<QStringList> listFolderTree(QString folder) {
+    const QString storage = records::AppPaths::storageFolder();
+    // The storage folder is left out: its files are hidden already, and hiding them again would
+    // only chain their registry entries.
+    QCoro::Task<QStringList> walk = services::runOnWorker<QStringList>(
+        QThreadPool::globalInstance(), [folder, storage](const services::ProgressReport&) {
+            return FolderTree::filesUnder(folder, storage);
+        });
+    co_return co_await std::move(walk);
+}
+
+} // namespace
+
+HiddenFilesPage::HiddenFilesPage(ui::Navigator* navigator, ui::MessageBar* messageBar,
+                                 ui::UserPrompts& prompts, QWidget* parent)
+    : QWidget(parent)
+    , m_navigator(navigator)
+    , m_messageBar(messageBar)
+    , m_prompts(prompts)
+    , m_service(services::HiddenFilesService::instance()) {
+    setObjectName(QStringLiteral("hiddenFilesPage"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<ui::Navigator> back = navigator;
+    m_layout->addWidget(ui::makeAppBar(QStringLiteral("Hidden Files"), [back] {
+        if (back) {
+            back->pop();
+        }
+    }));
+    launch([this] { return loadHiddenFiles(); });
+}
+
+void HiddenFilesPage::launch(Flow flow) {
+    if (m_busy) {
+        return; // one hide or restore at a time, as the registry's changes must not overlap
+    }
+    // Runs until its first wait; the coroutine keeps itself alive until it ends.
+    runFlow(std::move(flow));
+}
+
+QCoro::Task<void> HiddenFilesPage::runFlow(Flow flow) {
+    QPointer<HiddenFilesPage> self(this);
+    m_busy = true;
+    render();
+    try {
+        QCoro::Task<void> run = flow();
+        co_await std::move(run);
+    } catch (const std::exception& error) {
+        printLine("Error in hidden files screen: " + engine::errorText(error));
+    }
+    if (!self) {
+        co_return;
+    }
+    m_busy = false;
+    render();
+}
+
+QCoro::Task<void> HiddenFilesPage::loadHiddenFiles() {
+    QPointer<HiddenFilesPage> self(this);
+    services::HiddenFilesService& service = m_service;
+    m_loading = true;
+    render();
+    std::string failure;
+    try {
+        QCoro::Task<services::HiddenFilesMap> read = service.getHiddenFiles();
+        services::HiddenFilesMap registry = co_await std::move(read);
+        if (!self) {
+            co_return;
+        }
+        m_registry = std::move(registry);
+        m_loading = false;
+        render();
+        co_return;
+    } catch (const std::exception& error) {
+        failure = engine::errorText(error);
+    }
+    printLine("Error loading hidden files: " + failure);
+    if (!self) {
+        co_return;
+    }
+    m_loading = false;
+    render();
+    notify(QStringLiteral("Error loading hidden files: ") + textOf(failure));
+}
+
+QCoro::Task<void> HiddenFilesPage::hideSelectedFiles() {
+    QPointer<HiddenFilesPage> self(this);
+    services::HiddenFilesService& service = m_service;
+    ui::UserPrompts& prompts = m_prompts;
+    bool progressShown = false;
+    std::string failure;
+    try {
+        QCoro::Task<QStringList> pick =
+            prompts.pickFiles(QStringLiteral("Select files to hide"), QString());
+        const QStringList files = co_await std::move(pick);
+        if (!self || files.isEmpty()) {
+            co_return;
+        }
+        const auto total = files.size();
+        const auto showPosition = [&prompts, total](qsizetype position) {
+            prompts.showProgress(QStringLiteral("Hiding files..."),
+                                 QStringLiteral("Processing: %1 / %2").arg(position).arg(total),
+                                 spinner);
+        };
+        showPosition(0);
+        progressShown = true;
+        int hidden = 0;
+        int failed = 0;
+        for (qsizetype i = 0; i < total; ++i) {
+            showPosition(i + 1);
+            std::string hideFailure;
+            try {
+                QCoro::Task<void> hide = service.hideFile(files[i], ignoreProgress);
+                co_await std::move(hide);
+                ++hidden;
+            } catch (const std::exception& error) {
+                hideFailure = engine::errorText(error);
+            }
+            if (!hideFailure.empty()) {
+                printLine("Error hiding file " + files[i].toStdString() + ": " + hideFailure);
+                ++failed;
+            }
+            if (!self) {
+                break; // the screen is gone (a logout): no new move starts unseen
+            }
+        }
+        prompts.closeProgress();
+        progressShown = false;
+        if (!self) {
+            co_return;
+        }
+        QCoro::Task<void> reload = loadHiddenFiles();
+        co_await std::move(reload);
+        if (!self) {
+            co_return;
+        }
+        QString summary = QStringLiteral("Successfully hidden %1 file(s)").arg(hidden);
+        if (failed > 0) {
+            summary += QStringLiteral(", failed to hide %1 file(s)").arg(failed);
+        }
+        notify(summary, hidden == 0 ? ui::MessageTone::error : ui::MessageTone::success);
+        co_return;
+    } catch (const std::exception& error) {
+        failure = engine::errorText(error);
+    }
+    if (progressShown) {
+        prompts.closeProgress();
+    }
+    printLine("Error selecting files to hide: " + failure);
+    if (self) {
+        notify(QStringLiteral("Error selecting files: ") + textOf(failure));
+    }
+}
+
+QCoro::Task<void> HiddenFilesPage::hideSelectedFolder() {
+    QPointer<HiddenFilesPage> self(this);
+    ui::UserPrompts& prompts = m_prompts;
+    QString folder;
+    std::string failure;
+    try {
+        QCoro::Task<QString> pick =
+            prompts.pickFolder(QStringLiteral("Select folder to hide all files in"));
+        folder = co_await std::move(pick);
+        if (!self || folder.isEmpty()) {
+            co_return;
+        }
+        QCoro::Task<bool> check = services::runOnWorker<bool>(
+            QThreadPool::globalInstance(),
+            [folder](const services::ProgressReport&) { return QFileInfo(folder).isDir(); });
+        const bool exists = co_await std::move(check);
+        if (!self) {
+            co_return;
+        }
+        if (!exists) {
+            notify(QStringLiteral("Selected directory does not exist"));
+            co_return;
+        }
+    } catch (const std::exception& error) {
+        failure = engine::errorText(error);
+    }
+    if (!failure.empty()) {
+        printLine("Error selecting folder to hide: " + failure);
+        if (self) {
+            notify(QStringLiteral("Error selecting folder: ") + textOf(failure));
+        }
+        co_return;
+    }
+    QCoro::Task<void> hide = hideFolderTree(folder);
+    co_await std::move(hide);
+}
+
+QCoro::Task<void> HiddenFilesPage::hideFolderTree(QString folder) {
+    QPointer<HiddenFilesPage> self(this);
+    services::HiddenFilesService& service = m_service;
+    ui::UserPrompts& prompts = m_prompts;
+    qsizetype found = 0;
+    qsizetype takenUp = 0;
+    QString currentName;
+    const auto showState = [&] {
+        QString text = found == 0 ? QStringLiteral("Scanning folder...")
+                                  : QStringLiteral("Processing: %1 / %2").arg(takenUp).arg(found);
+        if (!currentName.isEmpty()) {
+            text += QLatin1Char('\n') + elided(currentName, nameLineWidth);
+        }
+        prompts.showProgress(QStringLiteral("Hiding files in folder..."), text, spinner);
+    };
+    showState();
+
+    // Two walks, as the first only counts: what the second finds is what gets hidden.
+    QStringList files;
+    std::string listingFailure;
+    try {
+        QCoro::Task<QStringList> count = listFolderTree(folder);
+        found = (co_await std::move(count)).size();
+        QCoro::Task<QStringList> walk = listFolderTree(folder);
+        files = co_await std::move(walk);
+    } catch (const std::exception& error) {
+        listingFailure = engine::errorText(error);
+    }
+    if (!listingFailure.empty()) {
+        printLine("Error scanning directory: " + listingFailure);
+        files.clear();
+    }
+
+    int hidden = 0;
+    int failed = 0;
+    for (const QString& file : std::as_const(files)) {
+        if (!self) {
+            break; // the screen is gone (a logout): no new move starts unseen
+        }
+        ++takenUp;
+        currentName = displayName(file);
+        showState();
+        std::string hideFailure;
+        try {
+            QCoro::Task<void> hide = service.hideFile(file, ignoreProgress);
+            co_await std::move(hide);
+            ++hidden;
+        } catch (const std::exception& error) {
+            hideFailure = engine::errorText(error);
+        }
+        if (!hideFailure.empty()) {
+            printLine("Error hiding file " + file.toStdString() + ": " + hideFailure);
+            ++failed;
+        }
+    }
+    prompts.closeProgress();
+    if (!self) {
+        co_return;
+    }
+    QCoro::Task<void> reload = loadHiddenFiles();
+    co_await std::move(reload);
+    if (self) {
+        notify(QStringLiteral("Processed %1 files: %2 hidden, %3 failed")
+                   .arg(found)
+                   .arg(hidden)
+                   .arg(failed));
+    }
+}
+
+QCoro::Task<void> HiddenFilesPage::showHiddenFile(QString storedPath) {
+    QPointer<HiddenFilesPage> self(this);
+    services::HiddenFilesService& service = m_service;
+    ui::UserPrompts& prompts = m_prompts;
+    QString name = QStringLiteral("File");
+    bool progressShown = false;
+    std::string failure;
+    try {
+        QCoro::Task<services::HiddenFilesMap> read = service.getHiddenFiles();
+        const services::HiddenFilesMap registry = co_await std::move(read);
+        for (const auto& [stored, original] : registry) {
+            if (stored == storedPath) {
+                name = displayName(original);
+                break;
+            }
+        }
+        if (!self) {
+            co_return;
+        }
+        prompts.showProgress(QStringLiteral("Restoring file..."), elided(name, 2 * nameLineWidth),
+                             spinner);
+        progressShown = true;
+        QCoro::Task<void> show = service.showFile(storedPath, ignoreProgress);
+        co_await std::move(show);
+        prompts.closeProgress();
+        progressShown = false;
+        if (!self) {
+            co_return;
+        }
+        QCoro::Task<void> reload = loadHiddenFiles();
+        co_await std::move(reload);
+        if (self) {
+            notify(QStringLiteral("File restored successfully: ") + name, ui::MessageTone::success);
+        }
+        co_return;
+    } catch (const std::exception& error) {
+        failure = engine::errorText(error);
+    }
+    if (progressShown) {
+        prompts.closeProgress();
+    }
+    printLine("Error showing hidden file: " + failure);
+    if (self) {
+        notify(QStringLiteral("Error restoring file: ") + textOf(failure), ui::MessageTone::error);
+    }
+}
+
+void HiddenFilesPage::notify(const QString& text, ui::MessageTone tone) {
+    if (m_messageBar) {
+        m_messageBar->showMessage(text, tone);
+    }
+}
+
+void HiddenFilesPage::render() {
+    // The old body may hold the button whose click led here: it goes once that click is done.
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("hiddenFilesContent"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    m_content = content;
+    // Built whole before it joins the page: children added to a visible widget would only show
+    // on the layout's next pass, a step behind the state they draw.
+    const auto place = qScopeGuard([this, content] {
+        m_layout->addWidget(content, 1);
+        content->show();
+    });
+    if (m_loading) {
+        layout->addStretch();
+        layout->addWidget(makeBusyIndicator(), 0, Qt::AlignCenter);
+        layout->addStretch();
+        return;
+    }
+    auto* buttons = new QHBoxLayout;
+    QPushButton* hideFiles = makeColoredButton(
+        QStringLiteral("Hide Files"), QStringLiteral("hideFilesButton"), QColor(33, 150, 243));
+    connect(hideFiles, &QPushButton::clicked, this,
+            [this] { launch([this] { return hideSelectedFiles(); }); });
+    QPushButton* hideFolder = makeColoredButton(QStringLiteral("Hide Folder"),
+                                                QStringLiteral("hideFolderButton"), startGreen);
+    connect(hideFolder, &QPushButton::clicked, this,
+            [this] { launch([this] { return hideSelectedFolder(); }); });
+    buttons->addWidget(hideFiles);
+    buttons->addWidget(hideFolder);
+    layout->addLayout(buttons);
+    layout->addWidget(m_registry.empty() ? buildEmptyState() : buildList(), 1);
+    content->setEnabled(!m_busy);
+}
+
+QWidget* HiddenFilesPage::buildEmptyState() {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("noHiddenFiles"));
+    auto* layout = new QVBoxLayout(box);
+    layout->addStretch();
+    auto* lock = new QLabel(lockSymbol);
+    lock->setStyleSheet(QStringLiteral("font-size: 48px;"));
+    layout->addWidget(lock, 0, Qt::AlignCenter);
+    auto* title = new QLabel(QStringLiteral("No hidden files"));
+    title->setObjectName(QStringLiteral("noHiddenFilesTitle"));
+    layout->addWidget(title, 0, Qt::AlignCenter);
+    layout->addWidget(smallLabel(QStringLiteral("Select files or folders to hide them"),
+                                 QStringLiteral("noHiddenFilesHint")),
+                      0, Qt::AlignCenter);
+    layout->addStretch();
+    return box;
+}
+
+QWidget* HiddenFilesPage::buildList() {
+    auto* list = new QListWidget;
+    list->setObjectName(QStringLiteral("hiddenFilesList"));
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    for (const auto& [stored, original] : m_registry) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("hiddenFileRow"));
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(8, 4, 8, 4);
+        rowLayout->addWidget(new QLabel(lockSymbol));
+        auto* text = new QVBoxLayout;
+        text->setSpacing(0);
+        auto* title = new QLabel(displayName(original));
+        title->setObjectName(QStringLiteral("hiddenFileName"));
+        title->setTextFormat(Qt::PlainText);
+        text->addWidget(title);
+        text->addWidget(smallLabel(original, QStringLiteral("hiddenFilePath")));
+        rowLayout->addLayout(text, 1);
+        auto* restore = new QToolButton;
+        restore->setObjectName(QStringLiteral("restoreButton"));
+        restore->setText(QStringLiteral("👁"));
+        restore->setToolTip(QStringLiteral("Restore File"));
+        restore->setAutoRaise(true);
+        const QString storedPath = stored;
+        connect(restore, &QToolButton::clicked, this, [this, storedPath] {
+            launch([this, storedPath] { return showHiddenFile(storedPath); });
+        });
+        rowLayout->addWidget(restore);
+        auto* item = new QListWidgetItem(list);
+        item->setData(Qt::UserRole, storedPath);
+        item->setSizeHint(row->sizeHint());
+        list->setItemWidget(item, row);
+    }
+    // A click anywhere on a row restores its file, as its button does.
+    connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const QString storedPath = item->data(Qt::UserRole).toString();
+        launch([this, storedPath] { return showHiddenFile(storedPath); });
+    });
+    return list;
+}
+
+} // namespace selvarin::screens

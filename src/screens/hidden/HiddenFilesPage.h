@@ -1,0 +1,67 @@
+#pragma once
+
+#include "services/HiddenFilesService.h"
+
+#include "ui/MessageBar.h"
+#include <QCoroTask>
+#include <QPointer>
+
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace selvarin::ui {
+class MessageBar;
+class Navigator;
+class UserPrompts;
+} // namespace selvarin::ui
+
+namespace selvarin::screens {
+
+// Lists the hidden files, hides more of them (picked files, or every file of a folder tree) and
+// restores them. Files are hidden and restored one at a time, each by the hidden files service
+// on its worker; the list always shows the registry as the last operation wrote it.
+class HiddenFilesPage final : public QWidget {
+    Q_OBJECT
+public:
+    HiddenFilesPage(ui::Navigator* navigator, ui::MessageBar* messageBar, ui::UserPrompts& prompts,
+                    QWidget* parent = nullptr);
+
+    // While loading the screen shows only a spinner; while busy a hide or restore runs and
+    // the controls wait for it.
+    [[nodiscard]] bool isLoading() const { return m_loading; }
+    [[nodiscard]] bool isBusy() const { return m_busy; }
+
+private:
+    using Flow = std::function<QCoro::Task<void>()>;
+
+    void launch(Flow flow);
+    QCoro::Task<void> runFlow(Flow flow);
+
+    QCoro::Task<void> loadHiddenFiles();
+    QCoro::Task<void> hideSelectedFiles();
+    QCoro::Task<void> hideSelectedFolder();
+    QCoro::Task<void> hideFolderTree(QString folder);
+    QCoro::Task<void> showHiddenFile(QString storedPath);
+
+    void render();
+    [[nodiscard]] QWidget* buildEmptyState();
+    [[nodiscard]] QWidget* buildList();
+    void notify(const QString& text, ui::MessageTone tone = ui::MessageTone::neutral);
+
+    QPointer<ui::Navigator> m_navigator;
+    QPointer<ui::MessageBar> m_messageBar;
+    ui::UserPrompts& m_prompts;
+    services::HiddenFilesService& m_service;
+
+    services::HiddenFilesMap m_registry;
+    bool m_loading = true;
+    bool m_busy = false;
+
+    QVBoxLayout* m_layout = nullptr;
+    QPointer<QWidget> m_content;
+};
+
+} // namespace selvarin::screens

@@ -1,0 +1,227 @@
+#include "screens/home/HomePage.h"
+
+#include "screens/common/SessionControls.h"
+#include "screens/home/AutoLogoutDialog.h"
+#include "ui/Icons.h"
+
+#include "engine/Console.h"
+#include "screens/autoencryption/AutoEncryptionPage.h"
+#include "screens/browser/EncryptedFilesPage.h"
+#include "screens/flows/DecryptFilesFlow.h"
+#include "screens/flows/EncryptFilesFlow.h"
+#include "screens/hidden/HiddenFilesPage.h"
+#include "screens/logs/ActivityLogDialog.h"
+#include "screens/logs/LoginHistoryDialog.h"
+#include "screens/reset/ResetAppDataDialog.h"
+#include "services/AutoEncryptionService.h"
+#include "ui/AppBar.h"
+#include "ui/DialogAwaiter.h"
+#include "ui/Icons.h"
+#include "ui/Navigator.h"
+#include "ui/OutsideClick.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace selvarin::screens {
+
+namespace {
+
+QCoro::Task<void> initializeAutoEncryption() {
+    auto& service = services::AutoEncryptionService::instance();
+    try {
+        QCoro::Task<void> load = service.loadConfig();
+        co_await std::move(load);
+        printLine("Auto-encryption service initialized successfully");
+        printLine("Loaded watched folders: [" +
+                  service.folders().join(QStringLiteral(", ")).toStdString() + "]");
+        printLine(std::string("Auto-encryption running: ") +
+                  (service.isRunning() ? "true" : "false"));
+    } catch (const std::exception& error) {
+        printLine(std::string("Error initializing auto-encryption service: ") + error.what());
+    }
+}
+
+QCoro::Task<void> askReturnToLogin(QPointer<HomePage> page, std::function<void()> leave) {
+    auto* dialog = new QDialog(page);
+    dialog->setObjectName(QStringLiteral("returnToLoginDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Return to Login"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* question =
+        new QLabel(QStringLiteral("Are you sure you want to return to the login page?"));
+    question->setAlignment(Qt::AlignCenter);
+    layout->addWidget(question);
+    layout->addWidget(new QLabel(QStringLiteral(
+        "⟳ Background tasks (auto-encryption, file operations) will continue running")));
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    auto* confirm = new QPushButton(QStringLiteral("Return to Login"));
+    confirm->setObjectName(QStringLiteral("confirmReturnButton"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    layout->addLayout(buttons);
+    ui::rejectOnOutsideClick(dialog, page);
+    if (co_await ui::openAndAwait(dialog) == QDialog::Accepted && page) {
+        leave();
+    }
+}
+
+} // namespace
+
+HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::MessageBar* messageBar,
+                   ui::UserPrompts& prompts, SessionControls& session, LoginFactory makeLoginPage)
+    : m_navigator(navigator)
+    , m_messageBar(messageBar)
+    , m_prompts(prompts)
+    , m_session(session)
+    , m_makeLoginPage(std::move(makeLoginPage)) {
+    setObjectName(QStringLiteral("homePage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* bar = ui::makeAppBar(QStringLiteral("Home Page"));
+    auto* activity = new QToolButton;
+    activity->setObjectName(QStringLiteral("activityLogAction"));
+    activity->setIcon(QIcon(ui::drawScreenIcon(ui::ScreenIcon::history, Qt::white, 48)));
+    activity->setToolTip(QStringLiteral("Activity Log"));
+    activity->setAutoRaise(true);
+    bar->layout()->addWidget(activity);
+    auto* settings = new QToolButton;
+    settings->setObjectName(QStringLiteral("autoLogoutSettingsAction"));
+    settings->setText(QStringLiteral("⏲"));
+    settings->setToolTip(QStringLiteral("Auto Logout Settings"));
+    bar->layout()->addWidget(settings);
+    layout->addWidget(bar);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("homeScrollArea"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* body = new QVBoxLayout(content);
+    body->setContentsMargins(24, 24, 24, 24);
+    body->setSpacing(16);
+    body->addStretch();
+    auto* logo = new QLabel;
+    logo->setObjectName(QStringLiteral("logo"));
+    logo->setPixmap(ui::lockIcon().pixmap(150, 150));
+    logo->setFixedSize(150, 150);
+    body->addWidget(logo, 0, Qt::AlignHCenter);
+    auto* greeting =
+        new QLabel(QStringLiteral("<b>Welcome, %1!</b>").arg(userName.toHtmlEscaped()));
+    greeting->setObjectName(QStringLiteral("greeting"));
+    greeting->setAlignment(Qt::AlignCenter);
+    body->addWidget(greeting);
+    const std::pair<const char*, const char*> rows[3][2] = {
+        {{"Encrypt File", "encryptFileButton"}, {"Decrypt File", "decryptFileButton"}},
+        {{"Login History", "loginHistoryButton"}, {"Hidden Files", "hiddenFilesButton"}},
+        {{"Encrypted Files", "encryptedFilesButton"}, {"Auto Encryption", "autoEncryptionButton"}},
+    };
+    for (const auto& row : rows) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(16);
+        for (const auto& [text, name] : row) {
+            auto* button = new QPushButton(QString::fromUtf8(text));
+            button->setObjectName(QString::fromLatin1(name));
+            button->setFixedHeight(50);
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            line->addWidget(button, 1);
+        }
+        body->addLayout(line);
+    }
+    auto* reset = new QPushButton(QStringLiteral("Reset App Data"));
+    reset->setObjectName(QStringLiteral("resetAppDataButton"));
+    reset->setMinimumSize(200, 50);
+    reset->setStyleSheet(QStringLiteral("background-color: #d32f2f; color: white;"));
+    body->addWidget(reset, 0, Qt::AlignHCenter);
+    auto* back = new QPushButton(QStringLiteral("Return to Login"));
+    back->setObjectName(QStringLiteral("returnToLoginButton"));
+    back->setMinimumSize(200, 50);
+    body->addWidget(back, 0, Qt::AlignHCenter);
+    body->addStretch();
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+
+    connect(activity, &QToolButton::clicked, this,
+            [this] { ActivityLogDialog::showLog(m_navigator, m_messageBar); });
+    connect(findChild<QPushButton*>(QStringLiteral("loginHistoryButton")), &QPushButton::clicked,
+            this, [this] { LoginHistoryDialog::view(m_navigator, m_messageBar); });
+    const auto onClick = [this](const char* name, auto action) {
+        connect(findChild<QPushButton*>(QString::fromLatin1(name)), &QPushButton::clicked, this,
+                action);
+    };
+    // The flows are not awaited: the buttons stay usable while they run.
+    onClick("encryptFileButton", [this] { encryptSelectedFiles(m_prompts, this); });
+    onClick("decryptFileButton", [this] { decryptSelectedFiles(m_prompts, this); });
+    onClick("hiddenFilesButton", [this] {
+        m_navigator->push(new HiddenFilesPage(m_navigator, m_messageBar, m_prompts));
+    });
+    onClick("encryptedFilesButton",
+            [this] { m_navigator->push(new EncryptedFilesPage(m_navigator, m_prompts)); });
+    onClick("autoEncryptionButton", [this] {
+        m_navigator->push(new AutoEncryptionPage(m_navigator, m_messageBar, m_prompts));
+    });
+    connect(reset, &QPushButton::clicked, this,
+            [this] { ResetAppDataDialog::run(m_navigator, m_messageBar); });
+    connect(settings, &QToolButton::clicked, this,
+            [this] { openAutoLogoutSettings(this, m_messageBar, m_session); });
+    connect(back, &QPushButton::clicked, this, &HomePage::confirmReturnToLogin);
+    connect(&m_session, &SessionControls::returnToLoginRequested, this,
+            &HomePage::checkReturnToLogin);
+
+    setMouseTracking(true);
+    qApp->installEventFilter(this);
+    printLine("HomePage initialized - setting up auto logout timer");
+    m_session.resetIdleTimer();
+    initializeAutoEncryption();
+}
+
+HomePage::~HomePage() {
+    qApp->removeEventFilter(this);
+}
+
+bool HomePage::eventFilter(QObject* watched, QEvent* event) {
+    // Only pointer activity over this screen itself counts, not over dialogs or other screens.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+        type == QEvent::HoverMove) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && (widget == this || isAncestorOf(widget)) && isVisible()) {
+            if (type == QEvent::MouseButtonPress) {
+                printLine("User activity detected: pointer down");
+            }
+            m_session.resetIdleTimer();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HomePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, &HomePage::checkReturnToLogin);
+}
+
+void HomePage::checkReturnToLogin() {
+    if (isVisible() && m_session.takeReturnToLogin()) {
+        m_navigator->resetTo(m_makeLoginPage());
+    }
+}
+
+void HomePage::confirmReturnToLogin() {
+    askReturnToLogin(
+        this, [navigator = m_navigator, make = m_makeLoginPage] { navigator->resetTo(make()); });
+}
+
+} // namespace selvarin::screens

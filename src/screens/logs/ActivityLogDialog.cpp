@@ -1,0 +1,156 @@
+#include "screens/logs/ActivityLogDialog.h"
+
+#include "screens/logs/ActionStyle.h"
+#include "ui/Icons.h"
+
+#include "ui/DialogAwaiter.h"
+#include "ui/MessageBar.h"
+#include "ui/Navigator.h"
+#include "ui/OutsideClick.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace selvarin::screens {
+
+namespace {
+
+const QColor grey(158, 158, 158);
+
+QLabel* label(const QString& text, const QString& name, const QString& style = {}) {
+    auto* result = new QLabel(text);
+    result->setObjectName(name);
+    result->setWordWrap(true);
+    result->setTextFormat(Qt::PlainText);
+    if (!style.isEmpty()) {
+        result->setStyleSheet(style);
+    }
+    return result;
+}
+
+QWidget* emptyState() {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("emptyActivityLog"));
+    auto* layout = new QVBoxLayout(box);
+    layout->addStretch();
+    auto* icon = new QLabel;
+    icon->setPixmap(ui::drawScreenIcon(ui::ScreenIcon::history, grey, 64));
+    icon->setAlignment(Qt::AlignCenter);
+    layout->addWidget(icon);
+    for (auto* text : {label(QStringLiteral("No activity recorded"), QStringLiteral("emptyTitle")),
+                       label(QStringLiteral("Manual encryption activities will appear here"),
+                             QStringLiteral("emptyHint"), QStringLiteral("color: #9e9e9e;"))}) {
+        text->setAlignment(Qt::AlignCenter);
+        layout->addWidget(text);
+    }
+    layout->addStretch();
+    return box;
+}
+
+QWidget* card(const ActivityLogEntry& entry, const QDateTime& now) {
+    auto* frame = new QFrame;
+    frame->setObjectName(QStringLiteral("activityCard"));
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(frame);
+    // An entry has at least one action; an empty list still gets a card, in the neutral style.
+    const ActionStyle style = ActionStyle::of(entry.actions.value(0));
+    auto* icon = new QLabel;
+    icon->setObjectName(QStringLiteral("actionIcon"));
+    icon->setPixmap(ui::drawScreenIcon(style.icon, style.color, 32));
+    icon->setProperty("iconName", ui::screenIconName(style.icon));
+    icon->setProperty("iconColor", style.color);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* text = new QVBoxLayout;
+    text->addWidget(
+        label(entry.fileName, QStringLiteral("fileName"), QStringLiteral("font-weight: bold;")));
+    text->addWidget(label(entry.actions.join(QStringLiteral(", ")), QStringLiteral("actions")));
+    text->addWidget(label(ActivityLog::relativeTime(entry.timestamp, now),
+                          QStringLiteral("relativeTime"),
+                          QStringLiteral("color: #9e9e9e; font-size: 11px;")));
+    if (entry.actionDetails) {
+        for (const auto& [key, value] : *entry.actionDetails) {
+            text->addWidget(label(QStringLiteral("• %1: %2").arg(key, value),
+                                  QStringLiteral("actionDetail"),
+                                  QStringLiteral("color: #2196f3; font-size: 11px;")));
+        }
+    }
+    row->addLayout(text, 1);
+    return frame;
+}
+
+QWidget* entryList(const std::vector<ActivityLogEntry>& entries, const QDateTime& now) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("activityList"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget;
+    auto* layout = new QVBoxLayout(inner);
+    for (const ActivityLogEntry& entry : entries) {
+        layout->addWidget(card(entry, now));
+    }
+    layout->addStretch();
+    scroll->setWidget(inner);
+    return scroll;
+}
+
+} // namespace
+
+ActivityLogDialog::ActivityLogDialog(const std::vector<ActivityLogEntry>& entries, QWidget* parent,
+                                     const QDateTime& now)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("activityLogDialog"));
+    setWindowTitle(QStringLiteral("Activity Log"));
+    setWindowIcon(QIcon(ui::drawScreenIcon(ui::ScreenIcon::history, QColor(33, 150, 243), 48)));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QHBoxLayout;
+    auto* titleIcon = new QLabel;
+    titleIcon->setPixmap(ui::drawScreenIcon(ui::ScreenIcon::history, QColor(33, 150, 243), 24));
+    title->addWidget(titleIcon);
+    title->addWidget(label(QStringLiteral("Activity Log"), QStringLiteral("dialogTitle"),
+                           QStringLiteral("font-weight: bold; font-size: 16px;")),
+                     1);
+    layout->addLayout(title);
+    QWidget* content = entries.empty() ? emptyState() : entryList(entries, now);
+    content->setFixedHeight(400);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(content);
+    auto* buttons = new QHBoxLayout;
+    auto* clear = new QPushButton(QStringLiteral("Clear Log"));
+    clear->setObjectName(QStringLiteral("clearLogButton"));
+    clear->setStyleSheet(QStringLiteral("color: #f44336;"));
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("closeButton"));
+    connect(clear, &QPushButton::clicked, this, &QDialog::accept);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addStretch();
+    buttons->addWidget(clear);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    resize(480, sizeHint().height());
+}
+
+QCoro::Task<void> ActivityLogDialog::showLog(ui::Navigator* navigator, ui::MessageBar* messageBar,
+                                             ActivityLog& log) {
+    if (navigator == nullptr) {
+        co_return;
+    }
+    const QPointer<ui::MessageBar> bar(messageBar);
+    auto* dialog = new ActivityLogDialog(log.entries(), navigator);
+    navigator->track(dialog);
+    ui::rejectOnOutsideClick(dialog, navigator);
+    if (co_await ui::openAndAwait(dialog) != QDialog::Accepted) {
+        co_return;
+    }
+    log.clear();
+    if (bar) {
+        bar->showMessage(QStringLiteral("Activity log cleared"));
+    }
+}
+
+} // namespace selvarin::screens

@@ -1,0 +1,111 @@
+#include "screens/reset/ResetAppDataDialog.h"
+
+#include "screens/reset/AppDataReset.h"
+#include "ui/Icons.h"
+
+#include "engine/Console.h"
+#include "engine/EngineError.h"
+#include "ui/DialogAwaiter.h"
+#include "ui/MessageBar.h"
+#include "ui/Navigator.h"
+#include "ui/OutsideClick.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace selvarin::screens {
+
+namespace {
+
+const QString warningSign = QStringLiteral("\u26A0\uFE0F");
+const QColor red(244, 67, 54);
+
+QLabel* line(const QString& text, const QString& style = {}) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    if (!style.isEmpty()) {
+        label->setStyleSheet(style);
+    }
+    return label;
+}
+
+} // namespace
+
+ResetAppDataDialog::ResetAppDataDialog(QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("resetAppDataDialog"));
+    setWindowTitle(warningSign + QStringLiteral(" Reset App Data"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    auto* icon = new QLabel;
+    icon->setObjectName(QStringLiteral("warningIcon"));
+    icon->setPixmap(ui::drawScreenIcon(ui::ScreenIcon::warning, red, 64));
+    icon->setAlignment(Qt::AlignCenter);
+    layout->addWidget(icon);
+    auto* headline = line(QStringLiteral("This will permanently delete ALL app data including:"),
+                          QStringLiteral("font-weight: bold;"));
+    headline->setAlignment(Qt::AlignCenter);
+    layout->addWidget(headline);
+    for (const char* item : {"User agreements", "Login history", "Auto-encryption settings",
+                             "Hidden files registry", "All app preferences"}) {
+        layout->addWidget(line(QStringLiteral("• ") + QString::fromUtf8(item)));
+    }
+    layout->addWidget(line(warningSign + QStringLiteral(" This action CANNOT be undone!"),
+                           QStringLiteral("color: #f44336; font-weight: bold;")));
+    layout->addWidget(line(QStringLiteral("You will need to set up the app again from scratch."),
+                           QStringLiteral("color: #ff9800;")));
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(QStringLiteral("No, Cancel"));
+    cancel->setObjectName(QStringLiteral("cancelResetButton"));
+    auto* confirm = new QPushButton(QStringLiteral("Yes, Reset Everything"));
+    confirm->setObjectName(QStringLiteral("confirmResetButton"));
+    confirm->setStyleSheet(QStringLiteral("color: #f44336; font-weight: bold;"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    layout->addLayout(buttons);
+}
+
+QCoro::Task<void> ResetAppDataDialog::run(ui::Navigator* navigator, ui::MessageBar* messageBar) {
+    if (navigator == nullptr) {
+        co_return;
+    }
+    const QPointer<ui::MessageBar> bar(messageBar);
+    auto* dialog = new ResetAppDataDialog(navigator);
+    navigator->track(dialog);
+    ui::rejectOnOutsideClick(dialog, navigator);
+    if (co_await ui::openAndAwait(dialog) != QDialog::Accepted) {
+        co_return;
+    }
+    std::optional<std::string> failure;
+    try {
+        QCoro::Task<void> reset = AppDataReset::runInBackground();
+        co_await std::move(reset);
+    } catch (const std::exception& error) {
+        failure = engine::errorText(error);
+    }
+    if (!failure) {
+        if (bar) {
+            bar->showMessage(warningSign +
+                                 QStringLiteral(" App data reset successfully. Please restart "
+                                                "the app."),
+                             ui::MessageTone::error, 5000);
+        }
+        co_return;
+    }
+    const QString message =
+        QStringLiteral("Error resetting app data: ") + QString::fromStdString(*failure);
+    printLine(message.toStdString());
+    if (bar) {
+        bar->showMessage(message);
+    }
+}
+
+} // namespace selvarin::screens

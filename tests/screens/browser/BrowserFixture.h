@@ -1,0 +1,115 @@
+#pragma once
+
+#include "screens/browser/EncryptedFilesBrowser.h"
+#include "screens/browser/ManuallyEncryptedFiles.h"
+
+#include "engine/AdvancedEncryptionService.h"
+#include "records/PreferenceKeys.h"
+#include "records/PreferencesStore.h"
+#include "services/AutoEncryptionService.h"
+#include "services/HiddenFilesService.h"
+#include "ui/Navigator.h"
+
+#include "support/ScriptedPrompts.h"
+#include "support/TaskRunner.h"
+#include "support/TestFiles.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace selvarin::testing {
+
+inline QWidget* visibleTopLevel(const QString& name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+inline QWidget* waitForDialog(const QString& name, int timeoutMs = 20'000) {
+    QWidget* dialog = nullptr;
+    const bool shown =
+        QTest::qWaitFor([&] { return (dialog = visibleTopLevel(name)) != nullptr; }, timeoutMs);
+    return shown ? dialog : nullptr;
+}
+
+inline void click(QWidget* dialog, const char* button) {
+    auto* target = dialog->findChild<QPushButton*>(button);
+    ASSERT_NE(target, nullptr) << button;
+    QTest::mouseClick(target, Qt::LeftButton);
+}
+
+inline QString labelText(QWidget* dialog, const char* name) {
+    auto* label = dialog->findChild<QLabel*>(name);
+    return label != nullptr ? label->text() : QStringLiteral("<none>");
+}
+
+// A clean registry, no watched folders and an empty list of hand-made containers; a shown
+// navigator for the browser's own dialogs and a scripted user for the rest.
+class BrowserFixture : public ::testing::Test {
+protected:
+    TempDir dir;
+    QWidget window;
+    ui::Navigator* navigator = new ui::Navigator(&window);
+    ScriptedPrompts prompts;
+
+    void SetUp() override {
+        records::PreferencesStore::shared().remove(records::keys::hiddenFilesConfig);
+        auto& watcher = services::AutoEncryptionService::instance();
+        const QStringList folders = watcher.folders(); // removeFolder changes the list
+        for (const QString& folder : folders) {
+            finish(watcher.removeFolder(folder));
+        }
+        for (const QString& path : screens::ManuallyEncryptedFiles::paths()) {
+            screens::ManuallyEncryptedFiles::remove(path);
+        }
+        (new QVBoxLayout(&window))->addWidget(navigator);
+        window.resize(800, 600);
+        navigator->push(new QLabel("home"));
+        window.show();
+    }
+
+    void TearDown() override {
+        auto& watcher = services::AutoEncryptionService::instance();
+        const QStringList folders = watcher.folders(); // removeFolder changes the list
+        for (const QString& folder : folders) {
+            finish(watcher.removeFolder(folder));
+        }
+    }
+
+    [[nodiscard]] QString path(const std::string& name) const {
+        return QString::fromStdString(dir.file(name));
+    }
+
+    // Writes name with content, encrypts it to name.encrypted and returns the container's path;
+    // the plain file is removed unless keepOriginal.
+    QString makeContainer(const std::string& name, const std::string& content,
+                          const std::string& key = "right key", bool keepOriginal = false) {
+        const std::string plain = dir.file(name);
+        std::filesystem::create_directories(std::filesystem::path(plain).parent_path());
+        writeFile(plain, content);
+        const std::string container =
+            engine::AdvancedEncryptionService::encryptFile(plain, {}, key);
+        if (!keepOriginal) {
+            std::filesystem::remove(plain);
+        }
+        return QString::fromStdString(container);
+    }
+
+    [[nodiscard]] static QStringList temporaryFolder() {
+        return QDir(QDir::tempPath())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    }
+};
+
+} // namespace selvarin::testing

@@ -1,0 +1,40 @@
+#include "screens/browser/LeftoverPlaintext.h"
+#include "screens/browser/OpenedPlaintextFiles.h"
+#include "screens/browser/PlaintextForViewing.h"
+
+#include "records/AppPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace selvarin::screens;
+
+TEST(LeftoverPlaintext, RemovesOnlyOldFoldersOfDecryptedContent) {
+    const fs::path temporary = selvarin::records::AppPaths::temporaryFolder().toStdString();
+    const auto make = [&](const std::string& name, std::chrono::hours age) {
+        const fs::path folder = temporary / name;
+        fs::create_directories(folder);
+        std::ofstream(folder / "secret.txt") << "plaintext";
+        fs::last_write_time(folder, fs::file_time_type::clock::now() - age);
+        return folder;
+    };
+    const fs::path oldView =
+        make(std::string(PlaintextForViewing::folderPrefix) + "aaaaaa", std::chrono::hours(3));
+    const fs::path oldOpen =
+        make(std::string(OpenedPlaintextFiles::folderPrefix) + "bbbbbb", std::chrono::hours(2));
+    const fs::path freshOpen =
+        make(std::string(OpenedPlaintextFiles::folderPrefix) + "cccccc", std::chrono::hours(0));
+    const fs::path unrelated = make("someone-else-dddddd", std::chrono::hours(5));
+
+    EXPECT_EQ(removeLeftoverPlaintext(), 2);
+    EXPECT_FALSE(fs::exists(oldView));
+    EXPECT_FALSE(fs::exists(oldOpen));
+    EXPECT_TRUE(fs::exists(freshOpen / "secret.txt")) << "another instance may still use it";
+    EXPECT_TRUE(fs::exists(unrelated / "secret.txt"));
+    EXPECT_EQ(removeLeftoverPlaintext(), 0);
+    fs::remove_all(freshOpen);
+    fs::remove_all(unrelated);
+}

@@ -1,0 +1,275 @@
+#include "screens/flows/FlowTestSupport.h"
+#include "support/TaskRunner.h"
+
+#include "records/PreferenceKeys.h"
+#include "records/PreferencesStore.h"
+#include "screens/flows/DecryptFilesFlow.h"
+#include "screens/flows/DecryptionLockout.h"
+#include "screens/logs/ActivityLog.h"
+#include "services/AutoEncryptionService.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+using namespace selvarin::testing;
+using selvarin::records::PreferencesStore;
+using selvarin::screens::ActivityLog;
+using selvarin::screens::DecryptionLockout;
+using selvarin::screens::decryptSelectedFiles;
+using selvarin::services::AutoEncryptionService;
+namespace keys = selvarin::records::keys;
+
+namespace {
+
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+class DecryptFilesFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ActivityLog::shared().clear();
+        store().remove(keys::decryptionFailedAttempts);
+        store().remove(keys::lastDecryptionFailureTime);
+    }
+    static PreferencesStore& store() { return PreferencesStore::shared(); }
+    static std::optional<qint64> attempts() {
+        return store().getInt(keys::decryptionFailedAttempts);
+    }
+
+    void run() { finish(decryptSelectedFiles(user, screen.get())); }
+    std::string runCapturingConsole() {
+        ::testing::internal::CaptureStdout();
+        run();
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+    TempDir dir;
+    ScriptedPrompts user;
+    std::unique_ptr<QObject> screen = std::make_unique<QObject>();
+};
+
+} // namespace
+
+TEST_F(DecryptFilesFlowTest, DecryptsWithTheRightKeyAndRemovesTheContainers) {
+    const QString a = makeContainer(dir.file("a.txt.encrypted"), "alpha", "k");
+    const QString b = makeContainer(dir.file("b.txt.encrypted"), "beta", "k");
+    writeFile(dir.file("a.txt"), "stale copy"); // replaced by the decrypted content
+    store().setInt(keys::decryptionFailedAttempts, 1);
+    store().setInt(keys::lastDecryptionFailureTime, nowMs());
+    user.fileAnswers = {QStringList{a, b}};
+    user.checkedKeyAnswers = {QString("wrong"), QString("k")};
+    user.yesNoAnswers = {true};
+    run();
+
+    EXPECT_EQ(user.asked.at(0), "Select files to decrypt: Encrypted files (*.encrypted)");
+    ASSERT_EQ(user.keyRequests.size(), 1u);
+    EXPECT_EQ(user.keyRequests[0].title, "Encryption Key");
+    EXPECT_EQ(user.keyRequests[0].text, "Selected 2 files for decryption");
+    EXPECT_EQ(user.keyRequests[0].attemptsWarning, "Failed attempts: 1/3 (2 remaining)");
+    EXPECT_TRUE(user.keyRequests[0].noteText.isEmpty());
+    EXPECT_EQ(user.keyErrors, (QStringList{"Invalid key. Attempts remaining: 1", ""}));
+    EXPECT_EQ(user.attemptWarnings.at(0), "Failed attempts: 2/3 (1 remaining)");
+    EXPECT_TRUE(user.asked.contains("Confirm File Access: Are you sure you want to create "
+                                    "decrypted copies of 2 files?\n• a.txt.encrypted\n"
+                                    "• b.txt.encrypted\nThe encrypted files will be deleted "
+                                    "after decryption."));
+    EXPECT_EQ(user.asked.last(), "File Access Complete: Successfully decrypted (2):\n"
+                                 "✓ a.txt.encrypted\n✓ b.txt.encrypted");
+    EXPECT_EQ(contentOf(qpath(dir.file("a.txt"))), "alpha");
+    EXPECT_EQ(contentOf(qpath(dir.file("b.txt"))), "beta");
+    EXPECT_FALSE(exists(a));
+    EXPECT_FALSE(exists(b));
+    EXPECT_EQ(attempts(), 0) << "a run that decrypts resets the count";
+
+    const auto log = ActivityLog::shared().entries();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].filePath, a);
+    EXPECT_EQ(log[1].actions, QStringList{"Decrypted"});
+    EXPECT_EQ(log[1].encryptionFormat, "Binary Format");
+    EXPECT_EQ(log[1].encryptionMode, "GCM/CTR");
+    EXPECT_TRUE(user.progress.front().startsWith("Decrypting Files: File 1 of 2"));
+    EXPECT_FALSE(user.progressOpen);
+}
+
+TEST_F(DecryptFilesFlowTest, ThreeWrongKeysBlockForFiveMinutes) {
+    const QString a = makeContainer(dir.file("a.encrypted"), "alpha", "k");
+    user.fileAnswers = {QStringList{a}};
+    user.checkedKeyAnswers = {QString("x"), QString("y"), QString("z"), QString("k")};
+    run();
+    EXPECT_EQ(user.keyErrors, (QStringList{"Invalid key. Attempts remaining: 2",
+                                           "Invalid key. Attempts remaining: 1",
+                                           "Too many failed attempts. Access blocked for 5 "
+                                           "minutes."}));
+    EXPECT_EQ(user.selfCloseAfterMs, 3000);
+    EXPECT_EQ(user.checkedKeyAnswers.size(), 1u) << "the right key was never taken";
+    EXPECT_EQ(attempts(), 3);
+    EXPECT_TRUE(exists(a));
+
+    const struct {
+        qint64 agoMs;
+        const char* message; // nullptr: the run goes on
+    } later[] = {
+        {10'000, "Access blocked. Please wait 5 minute(s) before trying again."},
+        {270'000, "Access blocked. Please wait 1 minute(s) before trying again."},
+        {300'000, nullptr},
+    };
+    for (const auto& when : later) {
+        store().setInt(keys::lastDecryptionFailureTime, nowMs() - when.agoMs);
+        ScriptedPrompts next;
+        finish(decryptSelectedFiles(next, screen.get()));
+        if (when.message != nullptr) {
+            ASSERT_EQ(next.toneMessages.size(), 1u) << when.agoMs;
+            EXPECT_EQ(next.toneMessages[0].text, when.message);
+            EXPECT_EQ(next.toneMessages[0].tone, selvarin::ui::MessageTone::error);
+            EXPECT_EQ(next.toneMessages[0].durationMs, 5000);
+            EXPECT_TRUE(next.asked.isEmpty()) << "no picker while blocked";
+            EXPECT_EQ(attempts(), 3);
+        } else {
+            EXPECT_TRUE(next.toneMessages.empty());
+            EXPECT_EQ(next.asked.size(), 1) << "the picker opened";
+            EXPECT_EQ(attempts(), 0) << "the block is over and forgotten";
+        }
+    }
+}
+
+TEST_F(DecryptFilesFlowTest, WrongKeysCountAcrossRunsAndEmptyKeysDoNot) {
+    const QString a = makeContainer(dir.file("a.encrypted"), "alpha", "k");
+    user.fileAnswers = {QStringList{a}};
+    user.checkedKeyAnswers = {QString(), QString("x"), QString("y"), std::nullopt};
+    run();
+    EXPECT_EQ(user.keyErrors.at(0), "Key cannot be empty");
+    EXPECT_EQ(user.attemptWarnings.at(0), "");
+    EXPECT_EQ(attempts(), 2);
+
+    ScriptedPrompts next;
+    next.fileAnswers = {QStringList{a}};
+    next.checkedKeyAnswers = {QString("k")};
+    next.yesNoAnswers = {false}; // the right key, then "Cancel" at the confirmation
+    finish(decryptSelectedFiles(next, screen.get()));
+    EXPECT_EQ(next.keyRequests.at(0).attemptsWarning, "Failed attempts: 2/3 (1 remaining)");
+    EXPECT_EQ(attempts(), 2) << "a cancelled confirmation leaves the count";
+    EXPECT_TRUE(exists(a));
+
+    ScriptedPrompts third;
+    third.fileAnswers = {QStringList{a}};
+    third.checkedKeyAnswers = {QString("z")};
+    finish(decryptSelectedFiles(third, screen.get()));
+    EXPECT_EQ(third.keyErrors,
+              QStringList{"Too many failed attempts. Access blocked for 5 minutes."});
+    EXPECT_EQ(attempts(), 3);
+}
+
+TEST_F(DecryptFilesFlowTest, LockoutRules) {
+    PreferencesStore& s = store();
+    const qint64 t = 1'700'000'000'000;
+    const struct {
+        const char* what;
+        std::optional<qint64> count;
+        std::optional<qint64> failureTime;
+        qint64 now;
+        std::optional<qint64> minutes;
+        qint64 countAfter;
+    } cases[] = {
+        {"nothing stored", {}, {}, t, {}, 0},
+        {"two wrong keys block nothing", 2, t, t + 1, {}, 2},
+        {"just blocked", 3, t, t, 5, 3},
+        {"10 s later", 3, t, t + 10'000, 5, 3},
+        {"4 min 30 s later", 3, t, t + 270'000, 1, 3},
+        {"a millisecond short", 3, t, t + 299'999, 1, 3},
+        {"exactly 5 min later", 3, t, t + 300'000, {}, 0},
+        {"no failure time", 4, {}, t, {}, 4},
+        {"failure time in the future", 3, t + 86'400'000, t, 5, 3},
+    };
+    for (const auto& c : cases) {
+        s.remove(keys::decryptionFailedAttempts);
+        s.remove(keys::lastDecryptionFailureTime);
+        if (c.count) {
+            s.setInt(keys::decryptionFailedAttempts, *c.count);
+        }
+        if (c.failureTime) {
+            s.setInt(keys::lastDecryptionFailureTime, *c.failureTime);
+        }
+        DecryptionLockout lockout(s);
+        EXPECT_EQ(lockout.blockedMinutes(c.now), c.minutes) << c.what;
+        EXPECT_EQ(lockout.failedAttempts(), c.countAfter) << c.what;
+        EXPECT_EQ(s.getInt(keys::decryptionFailedAttempts).value_or(0), c.countAfter) << c.what;
+    }
+    // A clock set back a day does not block for a day: five minutes from now.
+    EXPECT_EQ(s.getInt(keys::lastDecryptionFailureTime), t);
+    EXPECT_EQ(DecryptionLockout(s).blockedMinutes(t + 300'000), std::nullopt);
+
+    DecryptionLockout counting(s);
+    EXPECT_EQ(counting.recordFailure(t + 400'000), 1);
+    EXPECT_EQ(s.getInt(keys::lastDecryptionFailureTime), t + 400'000);
+}
+
+TEST_F(DecryptFilesFlowTest, AFileThatIsNoContainerHoldsBackTheWholeSelection) {
+    const QString a = makeContainer(dir.file("a.encrypted"), "alpha", "k");
+    writeFile(dir.file("fake.encrypted"), "only the name");
+    user.fileAnswers = {QStringList{a, qpath(dir.file("fake.encrypted"))}};
+    run();
+    EXPECT_TRUE(user.asked.contains("Compatibility Issues: The following files have "
+                                    "compatibility issues and will be skipped:\n• a.encrypted\n"
+                                    "• fake.encrypted"));
+    EXPECT_EQ(user.messages, QStringList{"No valid files to decrypt"});
+    EXPECT_TRUE(user.keyRequests.empty());
+    EXPECT_TRUE(exists(a));
+}
+
+TEST_F(DecryptFilesFlowTest, ContainersWithDifferentKeysFailAsAWholeAndStay) {
+    const QString a = makeContainer(dir.file("a.txt.encrypted"), "alpha", "k");
+    const QString b = makeContainer(dir.file("b.txt.encrypted"), "beta", "other");
+    store().setInt(keys::decryptionFailedAttempts, 1);
+    user.fileAnswers = {QStringList{a, b}};
+    user.checkedKeyAnswers = {QString("k")};
+    user.yesNoAnswers = {true};
+    const std::string console = runCapturingConsole();
+
+    EXPECT_NE(console.find("Error in parallel decryption: "), std::string::npos);
+    EXPECT_EQ(user.asked.last(), "File Access Complete: Failed to decrypt (2):\n"
+                                 "✗ a.txt.encrypted\n✗ b.txt.encrypted");
+    EXPECT_TRUE(exists(a));
+    EXPECT_TRUE(exists(b));
+    EXPECT_EQ(contentOf(qpath(dir.file("a.txt"))), "alpha") << "the job that worked stays";
+    EXPECT_TRUE(ActivityLog::shared().entries().empty());
+    EXPECT_EQ(attempts(), 0);
+}
+
+TEST_F(DecryptFilesFlowTest, ContainersDecryptedToTheSameNameAreKept) {
+    // "n" (no ending) and "n.decrypted.encrypted" both decrypt to "n.decrypted".
+    const QString bare = makeContainer(dir.file("n"), "first", "k");
+    const QString full = makeContainer(dir.file("n.decrypted.encrypted"), "second", "k");
+    user.fileAnswers = {QStringList{bare, full}};
+    user.checkedKeyAnswers = {QString("k")};
+    user.yesNoAnswers = {true};
+    run();
+
+    // The two jobs race for one plain file (and its working file): whichever way the race goes,
+    // neither container may go, as the plain file holds at most one of the two contents.
+    EXPECT_TRUE(exists(bare));
+    EXPECT_TRUE(exists(full));
+    EXPECT_TRUE(user.asked.last().contains("Failed to decrypt ("));
+    EXPECT_TRUE(user.asked.last().contains("✗ n\n✗ n.decrypted.encrypted"));
+}
+
+TEST_F(DecryptFilesFlowTest, NotesFilesInWatchedFoldersByPlainPrefix) {
+    AutoEncryptionService& service = AutoEncryptionService::instance();
+    const QString watched = qpath(dir.file("Data"));
+    std::filesystem::create_directories(dir.file("Database"));
+    finish(service.addFolder(watched, "folder key"));
+    const QString a = makeContainer(dir.file("Database/a.encrypted"), "alpha", "k");
+    const QString b = makeContainer(dir.file("b.encrypted"), "beta", "k");
+    user.fileAnswers = {QStringList{a, b}};
+    run();
+    finish(service.removeFolder(watched));
+
+    ASSERT_EQ(user.keyRequests.size(), 1u);
+    EXPECT_EQ(user.keyRequests[0].noteTitle, "Auto-encryption warning:");
+    EXPECT_EQ(user.keyRequests[0].noteText,
+              "1 file are in auto-encryption folders and will be re-encrypted after decryption.");
+}

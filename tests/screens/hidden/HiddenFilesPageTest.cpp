@@ -1,0 +1,332 @@
+#include "support/PageHost.h"
+
+#include "records/AppPaths.h"
+#include "records/PreferencesStore.h"
+#include "screens/common/PageParts.h"
+#include "screens/hidden/HiddenFilesPage.h"
+#include "services/HiddenFilesService.h"
+#include "support/TaskRunner.h"
+#include "support/TestFiles.h"
+
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+using namespace selvarin::testing;
+using selvarin::records::AppPaths;
+using selvarin::records::PreferencesStore;
+using selvarin::screens::HiddenFilesPage;
+using selvarin::services::HiddenFilesMap;
+using selvarin::services::HiddenFilesService;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int patienceMs = 20'000;
+
+class HiddenFilesScreen : public ::testing::Test {
+protected:
+    TempDir dir;
+    HiddenFilesService& service = HiddenFilesService::instance();
+    PageHost host;
+    ScriptedPrompts script;
+    QPointer<HiddenFilesPage> page;
+
+    void SetUp() override {
+        PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
+        fs::remove_all(AppPaths::storageFolder().toStdString());
+    }
+
+    void open() {
+        page = new HiddenFilesPage(host.navigator, host.messageBar, script);
+        EXPECT_TRUE(page->isLoading()) << "a new screen loads first";
+        host.navigator->push(page);
+        settle();
+    }
+
+    void settle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page && !page->isBusy(); }, patienceMs));
+    }
+
+    void click(const QString& name) {
+        auto* button = visible<QAbstractButton>(page, name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+
+    QString make(const std::string& relative, const std::string& content = "content") {
+        const fs::path path = dir.path() / relative;
+        fs::create_directories(path.parent_path());
+        writeFile(path.string(), content);
+        return QString::fromStdString(path.string());
+    }
+
+    HiddenFilesMap registry() { return finish(service.getHiddenFiles()); }
+
+    // Title and subtitle of every row the screen lists.
+    std::vector<std::pair<QString, QString>> rows() {
+        std::vector<std::pair<QString, QString>> listed;
+        auto* list = visible<QListWidget>(page, "hiddenFilesList");
+        if (list == nullptr) {
+            return listed;
+        }
+        for (int i = 0; i < list->count(); ++i) {
+            QWidget* row = list->itemWidget(list->item(i));
+            listed.emplace_back(row->findChild<QLabel*>("hiddenFileName")->text(),
+                                row->findChild<QLabel*>("hiddenFilePath")->text());
+        }
+        return listed;
+    }
+
+    bool showsEmptyState() {
+        return labelText(page, "noHiddenFilesTitle") == "No hidden files" &&
+               labelText(page, "noHiddenFilesHint") == "Select files or folders to hide them";
+    }
+};
+
+} // namespace
+
+TEST_F(HiddenFilesScreen, HideFilesCountsFailuresAndGoesOn) {
+    open();
+    EXPECT_TRUE(showsEmptyState());
+    EXPECT_TRUE(rows().empty());
+
+    const struct {
+        const char* name;
+        std::vector<std::string> files; // "missing..." is never made: it cannot be moved
+        QString summary;
+        selvarin::ui::MessageTone tone;
+    } cases[] = {
+        {"one of three fails",
+         {"a/one.txt", "missing.txt", "b/three.txt"},
+         "Successfully hidden 2 file(s), failed to hide 1 file(s)",
+         selvarin::ui::MessageTone::success},
+        {"the only file fails",
+         {"missing-too.txt"},
+         "Successfully hidden 0 file(s), failed to hide 1 file(s)",
+         selvarin::ui::MessageTone::error},
+        {"all hidden",
+         {"c/four.txt"},
+         "Successfully hidden 1 file(s)",
+         selvarin::ui::MessageTone::success},
+    };
+    std::size_t hiddenSoFar = 0;
+    for (const auto& c : cases) {
+        QStringList picked;
+        for (const std::string& file : c.files) {
+            picked << (file.starts_with("missing") ? QString::fromStdString(dir.file(file))
+                                                   : make(file));
+        }
+        script.fileAnswers.push_back(picked);
+        script.progress.clear();
+        // Each position is shown while that file is still in place, and after the one before
+        // it has gone.
+        QStringList stillInPlace;
+        script.onProgress = [&](const QString&, const QString& text) {
+            for (qsizetype i = 0; i < picked.size(); ++i) {
+                if (text == QStringLiteral("Processing: %1 / %2").arg(i + 1).arg(picked.size()) &&
+                    QFileInfo::exists(picked[i]) && (i == 0 || !QFileInfo::exists(picked[i - 1]))) {
+                    stillInPlace << picked[i];
+                }
+            }
+        };
+        click("hideFilesButton");
+        script.onProgress = nullptr;
+
+        QStringList expectedProgress;
+        for (qsizetype i = 0; i <= picked.size(); ++i) {
+            expectedProgress
+                << QStringLiteral("Hiding files...: Processing: %1 / %2").arg(i).arg(picked.size());
+        }
+        EXPECT_EQ(script.progress, expectedProgress) << c.name;
+        EXPECT_FALSE(script.progressOpen);
+        EXPECT_EQ(host.messageBar->text(), c.summary) << c.name;
+        EXPECT_EQ(host.messageBar->tone(), c.tone) << c.name;
+        for (const QString& file : picked) {
+            if (!file.contains("missing")) {
+                EXPECT_TRUE(stillInPlace.contains(file)) << file.toStdString();
+                EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+                ++hiddenSoFar;
+            }
+        }
+        EXPECT_EQ(rows().size(), hiddenSoFar) << c.name;
+    }
+    EXPECT_FALSE(showsEmptyState());
+    const auto listed = rows();
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0],
+              std::make_pair(QString("one.txt"), QString::fromStdString(dir.file("a/one.txt"))));
+    EXPECT_EQ(listed[2].first, "four.txt") << "in registry order";
+
+    // Cancelling the picker changes nothing and shows nothing.
+    script.progress.clear();
+    host.messageBar->hide();
+    click("hideFilesButton");
+    EXPECT_TRUE(script.progress.isEmpty());
+    EXPECT_EQ(host.messageBar->text(), "");
+    EXPECT_EQ(registry().size(), 3u);
+}
+
+TEST_F(HiddenFilesScreen, HideFolderHidesEveryFileAtEveryDepthAndKeepsTheFolders) {
+    const QString root = QString::fromStdString((dir.path() / "tree").string());
+    std::map<QString, QString> pathByName;
+    for (const char* file :
+         {"tree/top.txt", "tree/a/middle.txt", "tree/a/b/deep.txt", "tree/a/b/c/deeper.txt"}) {
+        const QString path = make(file);
+        pathByName[QFileInfo(path).fileName()] = path;
+    }
+    fs::create_directories(dir.path() / "tree" / "empty" / "inside");
+    open();
+
+    // The second file goes away just before its turn: that one fails, the rest go on.
+    QString vanished;
+    script.onProgress = [&](const QString&, const QString& text) {
+        if (text.startsWith("Processing: 2 / 4\n")) {
+            vanished = pathByName.at(text.section('\n', 1));
+            fs::remove(vanished.toStdString());
+        }
+    };
+    script.folderAnswers.push_back(root);
+    click("hideFolderButton");
+    script.onProgress = nullptr;
+
+    EXPECT_EQ(script.asked.last(), "Select folder to hide all files in");
+    EXPECT_EQ(host.messageBar->text(), "Processed 4 files: 3 hidden, 1 failed");
+    ASSERT_FALSE(vanished.isEmpty());
+    ASSERT_GE(script.progress.size(), 5);
+    EXPECT_EQ(script.progress[0], "Hiding files in folder...: Scanning folder...");
+    EXPECT_TRUE(script.progress[1].startsWith("Hiding files in folder...: Processing: 1 / 4\n"));
+    EXPECT_FALSE(script.progressOpen);
+
+    QStringList hiddenOriginals;
+    for (const auto& [stored, original] : registry()) {
+        hiddenOriginals << original;
+        EXPECT_TRUE(QFileInfo::exists(stored));
+    }
+    hiddenOriginals.sort();
+    QStringList expected;
+    for (const auto& [name, path] : pathByName) {
+        if (path != vanished) {
+            expected << path;
+        }
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    }
+    expected.sort();
+    EXPECT_EQ(hiddenOriginals, expected);
+    EXPECT_EQ(rows().size(), 3u);
+    for (const char* folder : {"tree", "tree/a/b/c", "tree/empty/inside"}) {
+        EXPECT_TRUE(fs::is_directory(dir.path() / folder)) << folder;
+    }
+}
+
+TEST_F(HiddenFilesScreen, HideFolderWithNothingToHide) {
+    fs::create_directories(dir.path() / "empty");
+    fs::create_directories(dir.path() / "only folders" / "x" / "y");
+    open();
+    const struct {
+        QString folder;
+        QString message;
+    } cases[] = {
+        {QString::fromStdString(dir.file("empty")), "Processed 0 files: 0 hidden, 0 failed"},
+        {QString::fromStdString(dir.file("only folders")), "Processed 0 files: 0 hidden, 0 failed"},
+        {QString::fromStdString(dir.file("not there")), "Selected directory does not exist"},
+        {QString(), ""}, // the picker cancelled
+    };
+    for (const auto& c : cases) {
+        host.messageBar->hide();
+        script.folderAnswers.push_back(c.folder);
+        click("hideFolderButton");
+        EXPECT_EQ(host.messageBar->text(), c.message) << c.folder.toStdString();
+        EXPECT_FALSE(script.progressOpen);
+    }
+    EXPECT_TRUE(registry().empty());
+    EXPECT_TRUE(showsEmptyState());
+}
+
+TEST_F(HiddenFilesScreen, HideFolderLeavesTheStorageFolderAlone) {
+    // Hiding the documents folder, which holds the storage folder: what is hidden stays as it
+    // is, and only the new file joins it.
+    const QString earlier = make("earlier.txt");
+    finish(service.hideFile(earlier));
+    const QString documents = QFileInfo(AppPaths::storageFolder()).absolutePath();
+    const QString fresh = documents + "/fresh.txt";
+    writeFile(fresh.toStdString(), std::string("fresh"));
+    open();
+    script.folderAnswers.push_back(documents);
+    click("hideFolderButton");
+    EXPECT_EQ(host.messageBar->text(), "Processed 1 files: 1 hidden, 0 failed");
+    const HiddenFilesMap hidden = registry();
+    ASSERT_EQ(hidden.size(), 2u);
+    EXPECT_EQ(hidden[0].second, earlier);
+    EXPECT_EQ(hidden[1].second, fresh);
+}
+
+TEST_F(HiddenFilesScreen, RestoringByButtonOrRowAndFailures) {
+    const QString first = make("one/report.txt", "first");
+    const QString second = make("two/report.txt", "second");
+    const QString third = make("three/gone.txt", "third");
+    for (const QString& file : {first, second, third}) {
+        finish(service.hideFile(file));
+    }
+    open();
+    const auto listed = rows();
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].first, listed[1].first) << "the same name in two folders";
+    EXPECT_NE(listed[0].second, listed[1].second);
+    EXPECT_EQ(listed[1].second, second);
+
+    // The restore button; the original folder was deleted meanwhile and comes back.
+    fs::remove_all(dir.path() / "one");
+    auto* list = visible<QListWidget>(page, "hiddenFilesList");
+    ASSERT_NE(list, nullptr);
+    auto* restore = list->itemWidget(list->item(0))->findChild<QAbstractButton*>("restoreButton");
+    EXPECT_EQ(restore->toolTip(), "Restore File");
+    QTest::mouseClick(restore, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(readFile(first.toStdString()), (Bytes{'f', 'i', 'r', 's', 't'}));
+    EXPECT_EQ(host.messageBar->text(), "File restored successfully: report.txt");
+    EXPECT_EQ(host.messageBar->tone(), selvarin::ui::MessageTone::success);
+    EXPECT_EQ(script.progress, QStringList{"Restoring file...: report.txt"});
+    EXPECT_FALSE(script.progressOpen);
+    ASSERT_EQ(rows().size(), 2u);
+
+    // A click anywhere on a row; its stored file has gone, so it fails and stays listed.
+    const QString thirdStored = registry()[1].first;
+    fs::remove(thirdStored.toStdString());
+    list = visible<QListWidget>(page, "hiddenFilesList");
+    ASSERT_NE(list, nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(1)).center());
+    settle();
+    EXPECT_EQ(host.messageBar->text(),
+              "Error restoring file: Exception: Secure file does not exist");
+    EXPECT_EQ(host.messageBar->tone(), selvarin::ui::MessageTone::error);
+    EXPECT_FALSE(script.progressOpen);
+    EXPECT_EQ(rows().size(), 2u);
+
+    // A file that took the original's place is never overwritten.
+    make("two/report.txt", "newer");
+    list = visible<QListWidget>(page, "hiddenFilesList");
+    QTest::mouseClick(list->itemWidget(list->item(0))->findChild<QAbstractButton*>("restoreButton"),
+                      Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(host.messageBar->text().startsWith("Error restoring file: "));
+    EXPECT_EQ(readFile(second.toStdString()), (Bytes{'n', 'e', 'w', 'e', 'r'}));
+    EXPECT_EQ(rows().size(), 2u);
+}
+
+TEST_F(HiddenFilesScreen, BackControlPopsTheScreen) {
+    open();
+    ASSERT_EQ(host.navigator->depth(), 2);
+    auto* back = visible<QAbstractButton>(page, "appBarBack");
+    ASSERT_NE(back, nullptr);
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000));
+    EXPECT_EQ(host.navigator->depth(), 1);
+}

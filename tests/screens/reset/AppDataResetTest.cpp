@@ -1,0 +1,163 @@
+// The reset of application data: what it removes, what it leaves, and the dialog that guards it.
+#include "support/PageHost.h"
+
+#include "screens/reset/AppDataReset.h"
+#include "screens/reset/ResetAppDataDialog.h"
+
+#include "records/AppPaths.h"
+#include "records/PreferenceKeys.h"
+#include "records/PreferencesStore.h"
+#include "support/TaskRunner.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace selvarin::testing;
+using selvarin::records::AppPaths;
+using selvarin::records::PreferencesStore;
+using selvarin::screens::AppDataReset;
+using selvarin::screens::ResetAppDataDialog;
+namespace keys = selvarin::records::keys;
+
+namespace {
+
+const QStringList removedKeys = {
+    "agreed",
+    "account_user_name",
+    "account_password_hash",
+    "has_completed_setup",
+    "auto_logout_minutes",
+    "window_width",
+    "window_height",
+    "auto_encryption_config",
+    "auto_encryption_log",
+    "hidden_files_config",
+};
+const QStringList keptKeys = {"decryption_failed_attempts", "last_decryption_failure_time",
+                              "some_other_entry"};
+
+class AppDataResetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
+        QDir().mkpath(AppPaths::documentsFolder());
+        QDir(AppPaths::loginHistoryFile()).removeRecursively();
+        PreferencesStore& store = PreferencesStore::shared();
+        for (const QString& key : removedKeys + keptKeys) {
+            store.setString(key, QStringLiteral("value of ") + key);
+        }
+        writeFile(AppPaths::loginHistoryFile().toStdString(), std::string("history"));
+        writeFile(AppPaths::usersFile().toStdString(), std::string("users"));
+    }
+    void TearDown() override {
+        QDir(AppPaths::loginHistoryFile()).removeRecursively();
+        QFile::remove(AppPaths::loginHistoryFile());
+        QFile::remove(AppPaths::usersFile());
+    }
+
+    static QStringList presentKeys() {
+        QStringList present;
+        for (const QString& key : removedKeys + keptKeys) {
+            if (PreferencesStore::shared().contains(key)) {
+                present << key;
+            }
+        }
+        return present;
+    }
+
+    // Starts the reset flow and gives its dialog.
+    QDialog* openDialog() {
+        done = false;
+        task = run();
+        return waitForDialog("resetAppDataDialog");
+    }
+
+    QCoro::Task<void> run() {
+        QCoro::Task<void> reset = ResetAppDataDialog::run(window.navigator, window.messageBar);
+        co_await std::move(reset);
+        done = true;
+    }
+
+    TempDir dir;
+    PageHost window;
+    QCoro::Task<void> task;
+    bool done = false;
+};
+
+} // namespace
+
+TEST_F(AppDataResetTest, RemovesTheHistoryAndExactlyTheListedEntriesInOrder) {
+    EXPECT_EQ(AppDataReset::preferenceKeys(), removedKeys);
+    AppDataReset::run();
+    EXPECT_EQ(presentKeys(), keptKeys);
+    EXPECT_FALSE(QFile::exists(AppPaths::loginHistoryFile()));
+    EXPECT_EQ(readFile(AppPaths::usersFile().toStdString()).size(), 5u) << "users file stays";
+    EXPECT_NO_THROW(AppDataReset::run()) << "nothing left to remove is no failure";
+}
+
+TEST_F(AppDataResetTest, TheDialogAsksWithItsTextsAndNoRemovesNothing) {
+    for (const char* answer : {"cancelResetButton", "outside"}) {
+        QDialog* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("\u26A0\uFE0F Reset App Data"));
+        QStringList texts;
+        for (auto* label : dialog->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) {
+                texts << label->text();
+            }
+        }
+        EXPECT_EQ(texts,
+                  (QStringList{"This will permanently delete ALL app data including:",
+                               "• User agreements", "• Login history", "• Auto-encryption settings",
+                               "• Hidden files registry", "• All app preferences",
+                               QString::fromUtf8("\u26A0\uFE0F This action CANNOT be undone!"),
+                               "You will need to set up the app again from scratch."}));
+        EXPECT_EQ(dialog->findChild<QPushButton*>("cancelResetButton")->text(), "No, Cancel");
+        EXPECT_EQ(dialog->findChild<QPushButton*>("confirmResetButton")->text(),
+                  "Yes, Reset Everything");
+        if (QString(answer) == "outside") {
+            QTest::mouseClick(window.page, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(answer), Qt::LeftButton);
+        }
+        ASSERT_TRUE(eventually([&] { return done; }));
+        EXPECT_EQ(presentKeys(), removedKeys + keptKeys) << answer;
+        EXPECT_TRUE(QFile::exists(AppPaths::loginHistoryFile())) << answer;
+        EXPECT_EQ(window.messageBar->text(), QString()) << answer;
+    }
+}
+
+TEST_F(AppDataResetTest, YesResetsAndSaysSoInRed) {
+    QDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmResetButton"), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return done; }));
+    EXPECT_EQ(
+        window.messageBar->text(),
+        QString::fromUtf8("\u26A0\uFE0F App data reset successfully. Please restart the app."));
+    EXPECT_EQ(window.messageBar->tone(), selvarin::ui::MessageTone::error);
+    EXPECT_EQ(presentKeys(), keptKeys);
+    EXPECT_FALSE(QFile::exists(AppPaths::loginHistoryFile()));
+}
+
+TEST_F(AppDataResetTest, AHistoryThatCannotBeDeletedStopsTheResetAndSaysWhy) {
+    QFile::remove(AppPaths::loginHistoryFile());
+    const QString blocker = AppPaths::loginHistoryFile() + QStringLiteral("/inside");
+    QDir().mkpath(blocker);
+    QDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    ::testing::internal::CaptureStdout();
+    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmResetButton"), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return done; }));
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    const QString message = window.messageBar->text();
+    EXPECT_TRUE(message.startsWith("Error resetting app data: ")) << message.toStdString();
+    EXPECT_TRUE(message.contains(AppPaths::loginHistoryFile())) << message.toStdString();
+    EXPECT_NE(console.find(message.toStdString() + "\n"), std::string::npos) << console;
+    EXPECT_EQ(presentKeys(), removedKeys + keptKeys) << "the first step failed";
+}
