@@ -1,5 +1,6 @@
 #include "CryptoApp.h"
 
+#include "ProgramIdentity.h"
 #include "engine/Console.h"
 #include "platform/StartAtLogon.h"
 #include "records/PreferenceKeys.h"
@@ -8,10 +9,24 @@
 
 #include <QApplication>
 
+#include <string>
+#include <string_view>
+
 int main(int argc, char** argv) {
+    // Answered before the window system is reached, so that it works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--version" || std::string_view(argv[i]) == "-V") {
+            selvarin::printLine("selvarin " + std::string(selvarin::programVersion));
+            return 0;
+        }
+    }
     QApplication application(argc, argv);
+    // These two place the preferences file: changing them would lose every stored record.
     QApplication::setApplicationName(QStringLiteral("Selvarin"));
     QApplication::setOrganizationName(QStringLiteral("Selvarin"));
+    QApplication::setApplicationVersion(QString::fromUtf8(selvarin::programVersion));
+    // Lets the desktop match the windows and the tray icon to the launcher of the same id.
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(selvarin::applicationId));
     // Closing the window hides it; the process lives on with its background work.
     QApplication::setQuitOnLastWindowClosed(false);
     selvarin::ui::applyDarkTheme(application);

@@ -117,7 +117,8 @@ std::string usageText() {
            "The password comes from --password-file, else from the environment variable\n"
            "SELVARIN_PASSWORD, else it is asked on the terminal. Nothing is ever deleted.\n"
            "Exit status: 0 success, 1 an operation failed, 2 usage error.\n"
-           "'selvarin-cli COMMAND --help' describes one command.";
+           "'selvarin-cli COMMAND --help' describes one command; 'selvarin-cli --version' "
+           "prints the version.";
 }
 
 std::string usageText(Command command) {

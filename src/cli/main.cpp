@@ -4,6 +4,7 @@
 #include "PasswordSource.h"
 #include "WatchCommands.h"
 
+#include "ProgramIdentity.h"
 #include "engine/Console.h"
 
 #include <QCoreApplication>
@@ -64,6 +65,10 @@ int run(int argc, char** argv, const Invocation& invocation) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 1 && (arguments[0] == "--version" || arguments[0] == "-V")) {
+        printLine("selvarin-cli " + std::string(selvarin::programVersion));
+        return 0;
+    }
     Invocation invocation;
     try {
         invocation = parseCommandLine(arguments);

@@ -1,5 +1,6 @@
 #include "StartAtLogon.h"
 
+#include "ProgramIdentity.h"
 #include "engine/Console.h"
 
 #include <QDir>
@@ -51,23 +52,49 @@ QString StartAtLogon::xdgAutostartFile() {
            QStringLiteral("/autostart/selvarin.desktop");
 }
 
-void StartAtLogon::registerWithXdgAutostart(const QString& executablePath) {
-    const QString file = xdgAutostartFile();
-    // Exec quoting of the desktop entry specification: inside double quotes, ", `, $ and \ are
-    // escaped with a backslash.
-    QString quoted = executablePath;
+namespace {
+
+// A string value of a desktop entry: backslash and the line breaks escaped, and a leading space
+// kept from being trimmed.
+QString desktopEntryString(QString text) {
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    text.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    if (text.startsWith(QLatin1Char(' '))) {
+        text.replace(0, 1, QStringLiteral("\\s"));
+    }
+    return text;
+}
+
+// One Exec argument: inside double quotes ", `, $ and \ take a backslash, and % is doubled so
+// that it is no field code. The string escaping above applies on top of that.
+QString execArgument(QString argument) {
     for (const QString& special :
          {QStringLiteral("\\"), QStringLiteral("\""), QStringLiteral("`"), QStringLiteral("$")}) {
-        quoted.replace(special, QLatin1Char('\\') + special);
+        argument.replace(special, QLatin1Char('\\') + special);
     }
-    const QString entry = QStringLiteral("[Desktop Entry]\n"
-                                         "Type=Application\n"
-                                         "Name=Selvarin\n"
-                                         "Comment=Protects your files with passwords\n"
-                                         "Exec=\"%1\" --startup\n"
-                                         "Terminal=false\n"
-                                         "X-GNOME-Autostart-enabled=true\n")
-                              .arg(quoted);
+    argument.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return desktopEntryString(QLatin1Char('"') + argument + QLatin1Char('"'));
+}
+
+} // namespace
+
+void StartAtLogon::registerWithXdgAutostart(const QString& executablePath) {
+    const QString file = xdgAutostartFile();
+    // TryExec hides the entry once the program is gone, instead of leaving a broken one.
+    const QString entry =
+        QStringLiteral("[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=Selvarin\n"
+                       "Comment=Protects your files with passwords\n"
+                       "Icon=%1\n"
+                       "TryExec=%2\n"
+                       "Exec=%3 --startup\n"
+                       "Terminal=false\n"
+                       "X-GNOME-Autostart-enabled=true\n")
+            .arg(QString::fromUtf8(applicationId), desktopEntryString(executablePath),
+                 execArgument(executablePath));
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(entry.toUtf8()) < 0 || !out.commit()) {

@@ -1,5 +1,7 @@
 #include "platform/StartAtLogon.h"
 
+#include "ProgramIdentity.h"
+#include "support/Eventually.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -102,10 +104,48 @@ TEST(StartAtLogon, XdgAutostartEntryIsWrittenAndRewritten) {
     entry.beginGroup("Desktop Entry");
     EXPECT_EQ(entry.value("Type").toString(), "Application");
     EXPECT_EQ(entry.value("Name").toString(), "Selvarin");
+    EXPECT_EQ(entry.value("Icon").toString(), QString::fromUtf8(selvarin::applicationId))
+        << "the installed icon, named by the application id";
     QFile raw(file);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(raw.readAll());
-    EXPECT_TRUE(text.contains(R"(Exec="/opt/my \"apps\"/selvarin" --startup)"))
+    // A quote is escaped for the Exec quoting, and that backslash once more as a string value.
+    EXPECT_TRUE(text.contains(R"(Exec="/opt/my \\"apps\\"/selvarin" --startup)"))
         << text.toStdString();
+    EXPECT_TRUE(text.contains("\nTryExec=/opt/my \"apps\"/selvarin\n")) << text.toStdString();
     EXPECT_FALSE(text.contains("/old/place"));
+}
+
+// The entry as desktops read it: desktop-file-validate accepts it, and GLib (which GNOME and most
+// autostart implementations use) runs the program it names, with --startup, whatever characters
+// its path holds (except "%": GLib looks for the program before it undoes the "%%" escape); once
+// the program is gone, TryExec makes GLib skip the entry.
+TEST(StartAtLogon, XdgAutostartEntryRunsTheProgramItNames) {
+    const auto validate = runCommand("command -v desktop-file-validate && command -v gio");
+    if (validate.status != 0) {
+        GTEST_SKIP() << "desktop-file-validate or gio missing (scripts/setup installs them)";
+    }
+    TempDir dir;
+    const fs::path folder = dir.path() / R"(my "odd" $HOME `x` \ apps)";
+    fs::create_directories(folder);
+    const std::string program = (folder / "selvarin").string();
+    const std::string record = dir.file("ran");
+    writeFile(program, "#!/bin/sh\nprintf '%s|%s' \"$0\" \"$*\" > " + shellQuote(record) + "\n");
+    fs::permissions(program, fs::perms::owner_all);
+
+    StartAtLogon::registerWithXdgAutostart(QString::fromStdString(program));
+    const std::string entry = StartAtLogon::xdgAutostartFile().toStdString();
+    const auto validated = runCommand("desktop-file-validate " + shellQuote(entry) + " 2>&1");
+    EXPECT_EQ(validated.status, 0) << validated.output;
+    EXPECT_EQ(validated.output, "");
+
+    const auto launched = runCommand("gio launch " + shellQuote(entry) + " 2>&1");
+    ASSERT_EQ(launched.status, 0) << launched.output;
+    ASSERT_TRUE(eventually([&] { return fs::exists(record) && fs::file_size(record) > 0; }));
+    const Bytes ran = readFile(record);
+    EXPECT_EQ(std::string(ran.begin(), ran.end()), program + "|--startup");
+
+    fs::remove(program);
+    const auto gone = runCommand("gio launch " + shellQuote(entry) + " 2>&1");
+    EXPECT_NE(gone.status, 0) << "TryExec names a missing program: " << gone.output;
 }
