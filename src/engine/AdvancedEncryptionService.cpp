@@ -38,14 +38,25 @@ std::string AdvancedEncryptionService::encryptFile(const std::string& inputPath,
                                                    const ProgressCallback& onProgress,
                                                    const std::string& password,
                                                    const CancellationQuery& isCancelled) {
+    return encryptFile(inputPath, onProgress, password, isCancelled, ExistingOutput::Replace)
+        .outputPath;
+}
+
+FileOperationResult AdvancedEncryptionService::encryptFile(const std::string& inputPath,
+                                                           const ProgressCallback& onProgress,
+                                                           const std::string& password,
+                                                           const CancellationQuery& isCancelled,
+                                                           ExistingOutput existing) {
     InputFile input(inputPath);
-    return encryptFileChunked(input, onProgress, password, isCancelled);
+    std::string output = encryptFileChunked(input, onProgress, password, isCancelled, existing);
+    return {std::move(output), input.identity()};
 }
 
 std::string AdvancedEncryptionService::encryptFileChunked(InputFile& input,
                                                           const ProgressCallback& onProgress,
                                                           const std::string& password,
-                                                          const CancellationQuery& isCancelled) {
+                                                          const CancellationQuery& isCancelled,
+                                                          ExistingOutput existing) {
     const std::uint64_t length = input.size();
     const std::string outputPath = input.path() + std::string(encryptedSuffix);
     const std::string workingPath = input.path() + std::string(encryptingSuffix);
@@ -58,7 +69,8 @@ std::string AdvancedEncryptionService::encryptFileChunked(InputFile& input,
                  [&](std::uint64_t done) {
                      report(onProgress, static_cast<double>(done) / static_cast<double>(length));
                  });
-    output.commit(outputPath);
+    output.setFinalPermissions(input.permissions());
+    output.commit(outputPath, existing);
     return outputPath;
 }
 
@@ -66,6 +78,15 @@ std::string AdvancedEncryptionService::decryptFile(const std::string& containerP
                                                    const ProgressCallback& onProgress,
                                                    const std::string& password,
                                                    const CancellationQuery& isCancelled) {
+    return decryptFile(containerPath, onProgress, password, isCancelled, ExistingOutput::Replace)
+        .outputPath;
+}
+
+FileOperationResult AdvancedEncryptionService::decryptFile(const std::string& containerPath,
+                                                           const ProgressCallback& onProgress,
+                                                           const std::string& password,
+                                                           const CancellationQuery& isCancelled,
+                                                           ExistingOutput existing) {
     InputFile input(containerPath);
     if (input.size() < format::headerLength) {
         throw FormatError("File too small to be valid encrypted file");
@@ -83,9 +104,10 @@ std::string AdvancedEncryptionService::decryptFile(const std::string& containerP
     WorkingFile output(workingPath);
     decryptCtrChunked(input, output, opened, onProgress, isCancelled);
     stopIfCancelled(isCancelled);
-    output.commit(outputPath);
+    output.setFinalPermissions(input.permissions());
+    output.commit(outputPath, existing);
     report(onProgress, 1.0);
-    return outputPath;
+    return {outputPath, input.identity()};
 }
 
 void AdvancedEncryptionService::decryptCtrChunked(InputFile& input, WorkingFile& output,
@@ -139,15 +161,9 @@ void AdvancedEncryptionService::streamChunks(InputFile& input, std::uint64_t bod
         afterChunk(done);
     };
     ChunkPipeline::run(chunks, format::chunkSize, makeProducer, consume);
-    // Checked once everything is written, so a change of size at any time before the commit is
+    // Checked once everything is read and written, so a change at any time before the commit is
     // caught, also one behind chunks that were read ahead.
-    const std::uint64_t now = input.currentSize();
-    if (now > end) {
-        throw FileSystemError("Input file grew while it was being processed", input.path());
-    }
-    if (now < end) {
-        throw FileSystemError("Input file shrank while it was being processed", input.path());
-    }
+    input.requireUnchanged();
 }
 
 bool AdvancedEncryptionService::validatePassword(const std::string& containerPath,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ContainerFormat.h"
+#include "FileIdentity.h"
+#include "SafeFile.h"
 
 #include <cstdint>
 #include <functional>
@@ -9,13 +11,17 @@
 
 namespace selvarin::engine {
 
-class InputFile;
-class WorkingFile;
-
 // Called with the fraction of one file done, from 0.0 to 1.0.
 using ProgressCallback = std::function<void(double)>;
 // Answers true when work must stop; an empty query never stops.
 using CancellationQuery = std::function<bool()>;
+
+// What an operation made and what it read: a caller that deletes the input afterwards passes
+// input to removeIfUnchanged, so a file that took the input's name meanwhile is never deleted.
+struct FileOperationResult {
+    std::string outputPath;
+    FileIdentity input;
+};
 
 // Turns files into containers and back. Stateless; every operation blocks the calling thread,
 // so callers on a user-interface thread run them on a worker. Operations on different files may
@@ -41,6 +47,20 @@ public:
                                                  const std::string& password,
                                                  const CancellationQuery& isCancelled = {});
 
+    // The same two, with the choice of what happens to an existing output and the identity of
+    // the input as it was read. The input is checked after its last read: one that was written
+    // to or replaced in place meanwhile fails the operation and leaves no output.
+    [[nodiscard]] static FileOperationResult encryptFile(const std::string& inputPath,
+                                                         const ProgressCallback& onProgress,
+                                                         const std::string& password,
+                                                         const CancellationQuery& isCancelled,
+                                                         ExistingOutput existing);
+    [[nodiscard]] static FileOperationResult decryptFile(const std::string& containerPath,
+                                                         const ProgressCallback& onProgress,
+                                                         const std::string& password,
+                                                         const CancellationQuery& isCancelled,
+                                                         ExistingOutput existing);
+
     // Checks the password through the header's tag alone; false on any failure.
     [[nodiscard]] static bool validatePassword(const std::string& containerPath,
                                                const std::string& password) noexcept;
@@ -54,7 +74,8 @@ public:
 private:
     static std::string encryptFileChunked(InputFile& input, const ProgressCallback& onProgress,
                                           const std::string& password,
-                                          const CancellationQuery& isCancelled);
+                                          const CancellationQuery& isCancelled,
+                                          ExistingOutput existing);
     static detail::HeaderBytes readHeader(const std::string& path);
     static void decryptCtrChunked(InputFile& input, WorkingFile& output,
                                   const detail::OpenedContainer& container,

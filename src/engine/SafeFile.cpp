@@ -1,6 +1,7 @@
 #include "SafeFile.h"
 
 #include "EngineError.h"
+#include "FileIdentity.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace selvarin::engine {
@@ -37,6 +39,66 @@ void syncFolderOf(const std::string& path) {
     if (result != 0 && error != EINVAL && error != EROFS) {
         throw systemError("Cannot sync folder", error, folder);
     }
+}
+
+// Clears the working name of what a crashed operation of ours left there. Only a regular file
+// of this user with one link and no lock qualifies; a lock means a live operation, and anything
+// else (a link, a folder, another user's file, a file linked elsewhere too) may be someone's
+// trap or someone's data and is left exactly as it is.
+void removeLeftover(const std::string& path) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) {
+        if (errno == ENOENT) {
+            return;
+        }
+        throw systemError("Cannot inspect working file", errno, path);
+    }
+    const auto inTheWay = [&path](const char* what) {
+        return FileSystemError(std::string("Cannot create working file: ") + what +
+                                   " is in the way and was left untouched",
+                               path);
+    };
+    if (S_ISLNK(named.st_mode)) {
+        throw inTheWay("a symbolic link");
+    }
+    if (!S_ISREG(named.st_mode)) {
+        throw inTheWay("something that is not a regular file");
+    }
+    if (named.st_uid != ::geteuid()) {
+        throw inTheWay("a file of another user");
+    }
+    if (named.st_nlink != 1) {
+        throw inTheWay("a file with other links");
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return;
+        }
+        throw systemError("Cannot inspect working file", errno, path);
+    }
+    struct stat opened {};
+    const bool same =
+        ::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    if (!same) {
+        ::close(fd); // it changed hands in between: look again
+        return;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) {
+            throw FileSystemError("The file is already being processed by another operation", path);
+        }
+        throw systemError("Cannot lock working file", error, path);
+    }
+    // Its owner may have finished and renamed it away before we got the lock.
+    struct stat again {};
+    if (::lstat(path.c_str(), &again) == 0 && again.st_dev == opened.st_dev &&
+        again.st_ino == opened.st_ino) {
+        ::unlink(path.c_str());
+    }
+    ::close(fd);
 }
 
 const char* const destinationExists = "A file already exists at the destination";
@@ -73,10 +135,17 @@ void copyAcrossFileSystems(const std::string& from, const std::string& to) {
         output.write(std::span(buffer.data(), got));
         copied += got;
     }
-    if (copied != input.size() || input.currentSize() != copied) {
+    if (copied != input.size()) {
         throw FileSystemError("File changed while it was being moved", from);
     }
-    output.commit(to, false);
+    input.requireUnchanged();
+    output.setFinalPermissions(input.permissions());
+    output.setFinalModificationTime(input.identity().modifiedNs);
+    output.commit(to, ExistingOutput::Refuse);
+    // The copy is complete; a source that changed in the meantime is kept beside it.
+    if (!removeIfUnchanged(from, input.identity())) {
+        throw FileSystemError("File changed while it was being moved; both copies were kept", from);
+    }
 }
 
 } // namespace
@@ -91,9 +160,6 @@ void moveFile(const std::string& from, const std::string& to) {
         throwMoveError(error, from, to);
     }
     copyAcrossFileSystems(from, to);
-    if (::unlink(from.c_str()) != 0) {
-        throw systemError("Moved file, but cannot remove the original", errno, from);
-    }
     syncFolderOf(from);
 }
 
@@ -124,7 +190,8 @@ InputFile::InputFile(const std::string& path)
     // Opened non-blocking so a FIFO could not hang the open; regular files read normally.
     ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
     ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    m_size = static_cast<std::uint64_t>(info.st_size);
+    m_identity = FileIdentity::ofDescriptor(m_fd, path);
+    m_permissions = info.st_mode & 0777;
 }
 
 InputFile::~InputFile() {
@@ -166,36 +233,44 @@ std::uint64_t InputFile::currentSize() const {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+void InputFile::requireUnchanged() const {
+    const FileIdentity now = FileIdentity::ofDescriptor(m_fd, m_path);
+    if (now.size > m_identity.size) {
+        throw FileSystemError("Input file grew while it was being processed", m_path);
+    }
+    if (now.size < m_identity.size) {
+        throw FileSystemError("Input file shrank while it was being processed", m_path);
+    }
+    if (now != m_identity) {
+        throw FileSystemError("Input file changed while it was being processed", m_path);
+    }
+}
+
 WorkingFile::WorkingFile(std::string workingPath)
     : m_path(std::move(workingPath)) {
-    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (m_fd < 0) {
-        throw systemError("Cannot create working file", errno, m_path);
+    // Each round either creates the file or clears one leftover out of the way; a name that
+    // keeps changing hands under us is given up on rather than fought over.
+    for (int round = 0; round < 8; ++round) {
+        m_fd = ::open(m_path.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        if (m_fd >= 0) {
+            // Nobody else can have this new file open yet, so the lock is ours at once; it tells
+            // others that a live operation owns the name.
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+                const int error = errno;
+                ::close(m_fd);
+                m_fd = -1;
+                ::unlink(m_path.c_str());
+                throw systemError("Cannot lock working file", error, m_path);
+            }
+            return;
+        }
+        if (errno != EEXIST) {
+            throw systemError("Cannot create working file", errno, m_path);
+        }
+        removeLeftover(m_path);
     }
-    // Two operations on the same file would share this working file and could rename a mix of
-    // both over the output. The lock makes the second one fail instead, in this process or
-    // another; a leftover of a crash holds no lock and is simply reused.
-    const auto busy = [this] {
-        ::close(m_fd);
-        m_fd = -1;
-        return FileSystemError("The file is already being processed by another operation", m_path);
-    };
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        throw busy();
-    }
-    // The previous holder may have renamed the file away between our open and our lock.
-    struct stat opened {};
-    struct stat named {};
-    if (::fstat(m_fd, &opened) != 0 || ::stat(m_path.c_str(), &named) != 0 ||
-        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
-        throw busy();
-    }
-    if (::ftruncate(m_fd, 0) != 0) {
-        const int error = errno;
-        ::close(m_fd);
-        m_fd = -1;
-        throw systemError("Cannot create working file", error, m_path);
-    }
+    throw FileSystemError("The file is already being processed by another operation", m_path);
 }
 
 WorkingFile::~WorkingFile() {
@@ -216,16 +291,22 @@ void WorkingFile::write(std::span<const std::uint8_t> bytes) {
     }
 }
 
-void WorkingFile::commit(const std::string& outputPath, bool replace) {
+void WorkingFile::commit(const std::string& outputPath, ExistingOutput existing) {
+    if (::fchmod(m_fd, m_finalPermissions) != 0) {
+        throw systemError("Cannot set permissions of working file", errno, m_path);
+    }
+    if (m_finalModified) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, *m_finalModified};
+        if (::futimens(m_fd, times) != 0) {
+            throw systemError("Cannot set modification time of working file", errno, m_path);
+        }
+    }
     if (::fsync(m_fd) != 0) {
         throw systemError("Cannot flush working file to disk", errno, m_path);
     }
-    const int closed = ::close(m_fd);
-    m_fd = -1;
-    if (closed != 0) {
-        throw systemError("Cannot close working file", errno, m_path);
-    }
-    if (replace) {
+    // The descriptor and its lock stay until the output is in place and its folder synced, so
+    // no other operation can take the working name for a leftover while we still rename it.
+    if (existing == ExistingOutput::Replace) {
         if (::rename(m_path.c_str(), outputPath.c_str()) != 0) {
             throw systemError("Cannot rename working file", errno, outputPath);
         }
@@ -234,15 +315,31 @@ void WorkingFile::commit(const std::string& outputPath, bool replace) {
     }
     m_committed = true;
     syncFolderOf(outputPath);
+    const int closed = ::close(m_fd);
+    m_fd = -1;
+    if (closed != 0 && errno != EINTR) {
+        throw systemError("Cannot close working file", errno, outputPath);
+    }
+}
+
+void WorkingFile::setFinalModificationTime(std::int64_t modifiedNs) noexcept {
+    m_finalModified = timespec{static_cast<time_t>(modifiedNs / 1'000'000'000),
+                               static_cast<long>(modifiedNs % 1'000'000'000)};
 }
 
 void WorkingFile::discard() noexcept {
+    // Removed while still locked, so nobody takes it for a leftover of their own meanwhile.
+    if (!m_committed && m_fd >= 0) {
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(m_fd, &opened) == 0 && ::lstat(m_path.c_str(), &named) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+            ::unlink(m_path.c_str());
+        }
+    }
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
-    }
-    if (!m_committed) {
-        ::unlink(m_path.c_str());
     }
 }
 
