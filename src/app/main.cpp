@@ -3,8 +3,10 @@
 #include "ProgramIdentity.h"
 #include "engine/Console.h"
 #include "platform/StartAtLogon.h"
+#include "records/AppPaths.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
+#include "records/PrivateModes.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -33,6 +35,12 @@ int main(int argc, char** argv) {
 
     const bool startedAtLogon = QApplication::arguments().contains(QStringLiteral("--startup"));
     selvarin::platform::StartAtLogon::registerProgram(QApplication::applicationFilePath());
+
+    // Wider modes left by an earlier version or an umask of 022 are narrowed before anything
+    // is read.
+    selvarin::records::PrivateModes::correct(
+        selvarin::records::PreferencesStore::shared().fileName(),
+        selvarin::records::AppPaths::storageFolder());
 
     namespace keys = selvarin::records::keys;
     const bool setupComplete = selvarin::records::PreferencesStore::shared()

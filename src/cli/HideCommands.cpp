@@ -54,7 +54,7 @@ QCoro::Task<int> runRestore(Invocation invocation) {
     for (const std::string& path : invocation.files) {
         try {
             QCoro::Task<services::HiddenFilesMap> read =
-                HiddenFilesService::instance().getHiddenFiles();
+                HiddenFilesService::instance().listHiddenFiles();
             const services::HiddenFilesMap registry = co_await std::move(read);
             const std::optional<QString> stored = storedPathFor(registry, absolute(path));
             if (!stored) {
@@ -71,8 +71,15 @@ QCoro::Task<int> runRestore(Invocation invocation) {
 }
 
 QCoro::Task<int> runHidden() {
-    QCoro::Task<services::HiddenFilesMap> read = HiddenFilesService::instance().getHiddenFiles();
-    const services::HiddenFilesMap registry = co_await std::move(read);
+    services::HiddenFilesMap registry;
+    try {
+        QCoro::Task<services::HiddenFilesMap> read =
+            HiddenFilesService::instance().listHiddenFiles();
+        registry = co_await std::move(read);
+    } catch (const std::exception& error) {
+        printError("selvarin-cli hidden: " + engine::errorText(error));
+        co_return 1;
+    }
     for (const auto& [stored, original] : registry) {
         printLine(original.toStdString() + "\t" + stored.toStdString());
     }

@@ -3,6 +3,7 @@
 #include "PasswordSource.h"
 
 #include "engine/Console.h"
+#include "engine/EngineError.h"
 #include "services/AutoEncryptionService.h"
 
 #include <QCoreApplication>
@@ -90,7 +91,9 @@ void blockStopSignals() {
     ::pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);
 }
 
-QCoro::Task<int> runWatch(Invocation invocation) {
+namespace {
+
+QCoro::Task<int> runWatchCommand(Invocation invocation) {
     const std::vector<std::string>& args = invocation.files;
     AutoEncryptionService& service = AutoEncryptionService::instance();
     const std::string sub = args.empty() ? "" : args[0];
@@ -121,6 +124,11 @@ QCoro::Task<int> runWatch(Invocation invocation) {
     sendConsoleLinesToStandardError();
     QCoro::Task<void> load = service.loadConfig(false);
     co_await std::move(load);
+    // A configuration that cannot be read is never changed, and never listed as empty.
+    if (const auto& problem = service.configProblem()) {
+        printError("selvarin-cli watch: " + problem->toStdString());
+        co_return 1;
+    }
 
     if (sub == "add" && expect(2)) {
         const QString folder = QFileInfo(QString::fromStdString(args[1])).absoluteFilePath();
@@ -185,13 +193,25 @@ QCoro::Task<int> runWatch(Invocation invocation) {
         co_return 0;
     }
     if (sub == "log" && expect(1)) {
-        QCoro::Task<QStringList> read = service.getLogs();
+        QCoro::Task<QStringList> read = service.listLogs();
         for (const QString& line : co_await std::move(read)) {
             printLine(line.toStdString());
         }
         co_return 0;
     }
     co_return usage(sub.empty() ? "no subcommand given" : "cannot understand '" + sub + "' here");
+}
+
+} // namespace
+
+QCoro::Task<int> runWatch(Invocation invocation) {
+    try {
+        QCoro::Task<int> command = runWatchCommand(std::move(invocation));
+        co_return co_await std::move(command);
+    } catch (const std::exception& error) {
+        printError("selvarin-cli watch: " + engine::errorText(error));
+        co_return 1;
+    }
 }
 
 } // namespace selvarin::cli

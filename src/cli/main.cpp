@@ -6,6 +6,9 @@
 
 #include "ProgramIdentity.h"
 #include "engine/Console.h"
+#include "records/AppPaths.h"
+#include "records/PreferencesStore.h"
+#include "records/PrivateModes.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -29,8 +32,14 @@ QCoro::Task<void> runThenQuit(std::function<QCoro::Task<int>()> command) {
         Qt::QueuedConnection);
 }
 
-int runWithEventLoop(int argc, char** argv, std::function<QCoro::Task<int>()> command) {
+int runWithEventLoop(int argc, char** argv, std::function<QCoro::Task<int>()> command,
+                     bool touchesRecords = false) {
     QCoreApplication app(argc, argv);
+    if (touchesRecords) {
+        selvarin::records::PrivateModes::correct(
+            selvarin::records::PreferencesStore::shared().fileName(),
+            selvarin::records::AppPaths::storageFolder());
+    }
     QCoro::Task<void> run = runThenQuit(std::move(command));
     return QCoreApplication::exec();
 }
@@ -48,15 +57,19 @@ int run(int argc, char** argv, const Invocation& invocation) {
     case Command::Info:
         return runInfo(invocation);
     case Command::Hide:
-        return runWithEventLoop(argc, argv, [&] { return runHide(invocation); });
+        return runWithEventLoop(
+            argc, argv, [&] { return runHide(invocation); }, true);
     case Command::Restore:
-        return runWithEventLoop(argc, argv, [&] { return runRestore(invocation); });
+        return runWithEventLoop(
+            argc, argv, [&] { return runRestore(invocation); }, true);
     case Command::Hidden:
         selvarin::sendConsoleLinesToStandardError();
-        return runWithEventLoop(argc, argv, [] { return runHidden(); });
+        return runWithEventLoop(
+            argc, argv, [] { return runHidden(); }, true);
     case Command::Watch:
         blockStopSignals();
-        return runWithEventLoop(argc, argv, [&] { return runWatch(invocation); });
+        return runWithEventLoop(
+            argc, argv, [&] { return runWatch(invocation); }, true);
     }
     return 2;
 }

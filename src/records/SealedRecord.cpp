@@ -50,12 +50,24 @@ Json SealedRecord::open(std::span<const std::uint8_t> container, std::string_vie
     return parseJson(text);
 }
 
-void SealedRecord::sealIntoPreferences(PreferencesStore& store, const QString& key,
-                                       const Json& record, std::string_view passphrase) {
+QString SealedRecord::sealText(const Json& record, std::string_view passphrase) {
     const std::vector<std::uint8_t> container = seal(record, passphrase);
     const QByteArray bytes(reinterpret_cast<const char*>(container.data()),
                            static_cast<qsizetype>(container.size()));
-    store.setString(key, QString::fromLatin1(bytes.toBase64()));
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+Json SealedRecord::openText(const QString& text, std::string_view passphrase) {
+    const std::optional<QByteArray> container = decodeBase64(text);
+    if (!container) {
+        throw engine::FormatError("Record is not valid Base64");
+    }
+    return open(bytesOf(*container), passphrase);
+}
+
+void SealedRecord::sealIntoPreferences(PreferencesStore& store, const QString& key,
+                                       const Json& record, std::string_view passphrase) {
+    store.setString(key, sealText(record, passphrase));
 }
 
 std::optional<Json> SealedRecord::openFromPreferences(const PreferencesStore& store,
@@ -65,11 +77,7 @@ std::optional<Json> SealedRecord::openFromPreferences(const PreferencesStore& st
     if (!text || text->isEmpty()) {
         return std::nullopt;
     }
-    const std::optional<QByteArray> container = decodeBase64(*text);
-    if (!container) {
-        throw engine::FormatError("Record is not valid Base64");
-    }
-    return open(bytesOf(*container), passphrase);
+    return openText(*text, passphrase);
 }
 
 void SealedRecord::sealIntoFile(const QString& path, const Json& record,

@@ -30,6 +30,11 @@ public:
     [[nodiscard]] static Json open(std::span<const std::uint8_t> container,
                                    std::string_view passphrase);
 
+    // The Base64 text of a sealed record, as preferences entries keep it.
+    [[nodiscard]] static QString sealText(const Json& record, std::string_view passphrase);
+    // Fails when the text is not Base64 or does not open.
+    [[nodiscard]] static Json openText(const QString& text, std::string_view passphrase);
+
     static void sealIntoPreferences(PreferencesStore& store, const QString& key, const Json& record,
                                     std::string_view passphrase);
     // nullopt when the entry is absent (or empty text); fails when it cannot be opened.

@@ -1,6 +1,7 @@
 #include "AccountService.h"
 
 #include "PasswordHash.h"
+#include "RecordsWorker.h"
 #include "WorkerCall.h"
 
 #include "engine/Console.h"
@@ -84,36 +85,46 @@ Json readHistoryFile(const QString& path) {
     return std::move(*history);
 }
 
+// The history file is changed under the preferences lock, so that two processes recording a
+// login at once never drop one another's entry. A history that exists but cannot be read is
+// left as it is and the login is not recorded: its earlier entries are not thrown away.
+void appendLogin(const QString& userName, const QDateTime& time) {
+    printLine("Recording login for user: " + userName.toStdString());
+    const QString path = records::AppPaths::loginHistoryFile();
+    Json history = Json::array();
+    if (QFileInfo::exists(path)) {
+        try {
+            history = readHistoryFile(path);
+        } catch (const std::exception& error) {
+            printLine("Error reading existing history: " + engine::errorText(error));
+            printLine("Login not recorded: the login history file cannot be read and is kept as "
+                      "it is: " +
+                      path.toStdString());
+            return;
+        }
+        printLine("Read existing history with " + std::to_string(history.size()) + " entries");
+    } else {
+        printLine("No existing history file, creating new one");
+    }
+    Json entry = Json::object();
+    entry["username"] = userName.toStdString();
+    entry["timestamp"] = AccountService::loginTimestamp(time).toStdString();
+    entry["date"] = AccountService::loginDate(time).toStdString();
+    history.push_back(std::move(entry));
+    const auto capacity = static_cast<std::size_t>(AccountService::historyCapacity);
+    if (history.size() > capacity) {
+        history.erase(history.begin(),
+                      history.begin() + static_cast<std::ptrdiff_t>(history.size() - capacity));
+    }
+    SealedRecord::sealIntoFile(path, history, records::passphrases::usersFile);
+    printLine("Saved login history with " + std::to_string(history.size()) +
+              " entries (new encryption format)");
+}
+
 void recordLoginNow(const QString& userName, const QDateTime& time) {
     try {
-        printLine("Recording login for user: " + userName.toStdString());
-        const QString path = records::AppPaths::loginHistoryFile();
-        Json history = Json::array();
-        if (QFileInfo::exists(path)) {
-            try {
-                history = readHistoryFile(path);
-                printLine("Read existing history with " + std::to_string(history.size()) +
-                          " entries");
-            } catch (const std::exception& error) {
-                printLine("Error reading existing history: " + engine::errorText(error));
-                history = Json::array();
-            }
-        } else {
-            printLine("No existing history file, creating new one");
-        }
-        Json entry = Json::object();
-        entry["username"] = userName.toStdString();
-        entry["timestamp"] = AccountService::loginTimestamp(time).toStdString();
-        entry["date"] = AccountService::loginDate(time).toStdString();
-        history.push_back(std::move(entry));
-        const auto capacity = static_cast<std::size_t>(AccountService::historyCapacity);
-        if (history.size() > capacity) {
-            history.erase(history.begin(),
-                          history.begin() + static_cast<std::ptrdiff_t>(history.size() - capacity));
-        }
-        SealedRecord::sealIntoFile(path, history, records::passphrases::usersFile);
-        printLine("Saved login history with " + std::to_string(history.size()) +
-                  " entries (new encryption format)");
+        PreferencesStore::shared().change(
+            [&](records::PreferencesValues&) { appendLogin(userName, time); });
     } catch (const std::exception& error) {
         printLine("Error recording login: " + engine::errorText(error));
     }
@@ -145,35 +156,50 @@ QString newPasswordProblem(const QString& currentPassword, const QString& newPas
     return {};
 }
 
+// Text of an entry in a reading; empty text counts as absent.
+std::optional<QString> textIn(const records::PreferencesValues& values, const QString& key) {
+    std::optional<QString> text = values.getString(key);
+    if (text && text->isEmpty()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
 PasswordChangeResult storeNewPassword(const QString& currentPassword, const QString& newPassword,
                                       bool hasCurrent, const QString& userName) {
-    // A stored password is never replaced without the current one, whatever the caller
-    // believed when its dialog opened (another process may have set one meanwhile).
-    const std::optional<QString> entry = storedText(keys::accountPasswordHash);
-    if (hasCurrent && !entry) {
-        return {false, accountText::noStoredPassword};
-    }
-    if (entry) {
-        if (currentPassword.isEmpty()) {
-            return {false, accountText::currentPasswordRequired};
+    PasswordChangeResult result{true, {}};
+    // One change under the preferences lock: the current password is checked against the
+    // entry that is replaced, whatever another process did since the dialog opened.
+    PreferencesStore::shared().change([&](records::PreferencesValues& values) {
+        const std::optional<QString> entry = textIn(values, keys::accountPasswordHash);
+        if (hasCurrent && !entry) {
+            result = {false, accountText::noStoredPassword};
+            return;
         }
-        if (!PasswordHash::verify(currentPassword, *entry)) {
-            return {false, accountText::currentPasswordIncorrect};
+        if (entry) {
+            if (currentPassword.isEmpty()) {
+                result = {false, accountText::currentPasswordRequired};
+                return;
+            }
+            if (!PasswordHash::verify(currentPassword, *entry)) {
+                result = {false, accountText::currentPasswordIncorrect};
+                return;
+            }
         }
+        const bool firstSetup = !textIn(values, keys::accountUserName).has_value();
+        if (firstSetup && userName.isEmpty()) {
+            result = {false, accountText::userNameRequired};
+            return;
+        }
+        values.setString(keys::accountPasswordHash, PasswordHash::makeEntry(newPassword));
+        if (firstSetup) {
+            values.setString(keys::accountUserName, userName);
+        }
+    });
+    if (result.success) {
+        printLine("Account password updated");
     }
-    const bool firstSetup = !storedText(keys::accountUserName).has_value();
-    if (firstSetup && userName.isEmpty()) {
-        return {false, accountText::userNameRequired};
-    }
-    PreferencesStore& store = PreferencesStore::shared();
-    // The name last: while it is missing the next attempt is still a first setup, so a failure
-    // between the two writes never leaves a name without a password.
-    store.setString(keys::accountPasswordHash, PasswordHash::makeEntry(newPassword));
-    if (firstSetup) {
-        store.setString(keys::accountUserName, userName);
-    }
-    printLine("Account password updated");
-    return {true, {}};
+    return result;
 }
 
 } // namespace
@@ -259,7 +285,7 @@ QCoro::Task<void> AccountService::recordLogin(QString userName) {
     const QString user = userName.trimmed();
     const QDateTime now = QDateTime::currentDateTime();
     QCoro::Task<void> run = runOnWorker<void>(
-        &m_worker, [user, now](const ProgressReport&) { recordLoginNow(user, now); });
+        recordsWorker(), [user, now](const ProgressReport&) { recordLoginNow(user, now); });
     try {
         co_await std::move(run);
     } catch (const std::exception& error) {
@@ -269,7 +295,7 @@ QCoro::Task<void> AccountService::recordLogin(QString userName) {
 
 QCoro::Task<std::vector<LoginRecord>> AccountService::loginHistory() {
     QCoro::Task<std::vector<LoginRecord>> run = runOnWorker<std::vector<LoginRecord>>(
-        &m_worker, [](const ProgressReport&) { return readLoginHistory(); });
+        recordsWorker(), [](const ProgressReport&) { return readLoginHistory(); });
     co_return co_await std::move(run);
 }
 

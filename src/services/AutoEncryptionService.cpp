@@ -1,5 +1,8 @@
 #include "AutoEncryptionService.h"
 
+#include "AutoEncryptionRecords.h"
+#include "RecordsWorker.h"
+
 #include "ConsoleName.h"
 #include "WorkerCall.h"
 
@@ -10,10 +13,6 @@
 #include "platform/FolderWatcher.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
-#include "records/RecordPassphrases.h"
-#include "records/SealedRecord.h"
-
-#include <nlohmann/json.hpp>
 
 #include <QCoroTimer>
 #include <QDateTime>
@@ -27,9 +26,7 @@ namespace selvarin::services {
 
 using engine::AdvancedEncryptionService;
 using engine::GeneralError;
-using records::Json;
 using records::PreferencesStore;
-using records::SealedRecord;
 
 namespace {
 
@@ -94,7 +91,6 @@ AutoEncryptionService& AutoEncryptionService::instance() {
 
 AutoEncryptionService::AutoEncryptionService() {
     m_encryptions.setMaxThreadCount(std::max(QThread::idealThreadCount(), 1));
-    m_records.setMaxThreadCount(1);
     m_sweep.setInterval(sweepIntervalMs);
     connect(&m_sweep, &QTimer::timeout, this, &AutoEncryptionService::sweep);
 }
@@ -113,44 +109,49 @@ void AutoEncryptionService::resetPersistedFields() {
     m_encryptExistingFiles = false;
 }
 
+void AutoEncryptionService::adopt(const AutoEncryptionConfig& config) {
+    m_folders = config.folders;
+    m_folderKeys = config.folderKeys;
+    m_isRunning = config.isRunning;
+    m_deleteOriginal = config.deleteOriginal;
+    m_encryptExistingFiles = config.encryptExistingFiles;
+    m_configProblem.reset();
+}
+
+QCoro::Task<void>
+AutoEncryptionService::changeConfig(std::function<bool(AutoEncryptionConfig&)> apply) {
+    QCoro::Task<AutoEncryptionConfig> change =
+        runOnWorker<AutoEncryptionConfig>(recordsWorker(), [apply](const ProgressReport&) {
+            return AutoEncryptionRecords::changeConfig(apply);
+        });
+    const AutoEncryptionConfig stored = co_await std::move(change);
+    adopt(stored);
+}
+
 QCoro::Task<void> AutoEncryptionService::loadConfig(bool resumeWatching) {
-    const std::optional<QString> stored =
-        PreferencesStore::shared().getString(records::keys::autoEncryptionConfig);
-    if (!stored || stored->isEmpty()) {
+    std::optional<AutoEncryptionConfig> config;
+    try {
+        QCoro::Task<std::optional<AutoEncryptionConfig>> open =
+            runOnWorker<std::optional<AutoEncryptionConfig>>(
+                recordsWorker(),
+                [](const ProgressReport&) { return AutoEncryptionRecords::loadConfig(); });
+        config = co_await std::move(open);
+    } catch (const std::exception& error) {
+        printLine("Error loading auto encryption config: " + engine::errorText(error));
+        resetPersistedFields();
+        m_configProblem = QString::fromStdString(engine::errorText(error));
+        co_return;
+    }
+    if (!config) {
         printLine("No auto-encryption configuration found in the preferences store");
         co_return;
     }
     printLine("Loading auto-encryption configuration from the preferences store");
+    adopt(*config);
+    printLine("Loaded auto-encryption config: " + std::to_string(m_folders.size()) +
+              " folders, running: " + boolText(m_isRunning));
+    printLine("Loaded folders: " + listText(m_folders));
     try {
-        QCoro::Task<std::optional<Json>> open =
-            runOnWorker<std::optional<Json>>(&m_records, [](const ProgressReport&) {
-                return SealedRecord::openFromPreferences(PreferencesStore::shared(),
-                                                         records::keys::autoEncryptionConfig,
-                                                         records::passphrases::autoEncryption);
-            });
-        const std::optional<Json> record = co_await std::move(open);
-        if (!record || !record->is_object()) {
-            throw GeneralError("Configuration record is not an object");
-        }
-        const Json storedFolders = record->value("folders", Json::array());
-        const Json storedKeys = record->value("folderKeys", Json::object());
-        QStringList folders;
-        for (const auto& folder : storedFolders) {
-            folders.push_back(QString::fromStdString(folder.get<std::string>()));
-        }
-        std::vector<std::pair<QString, QString>> keys;
-        for (const auto& [folder, key] : storedKeys.items()) {
-            keys.emplace_back(QString::fromStdString(folder),
-                              QString::fromStdString(key.get<std::string>()));
-        }
-        m_folders = folders;
-        m_folderKeys = keys;
-        m_isRunning = record->value("isRunning", false);
-        m_deleteOriginal = record->value("deleteOriginal", false);
-        m_encryptExistingFiles = record->value("encryptExistingFiles", false);
-        printLine("Loaded auto-encryption config: " + std::to_string(m_folders.size()) +
-                  " folders, running: " + boolText(m_isRunning));
-        printLine("Loaded folders: " + listText(m_folders));
         if (resumeWatching && m_isRunning && !m_folders.isEmpty()) {
             QCoro::Task<bool> start = startWatching();
             co_await std::move(start);
@@ -164,31 +165,22 @@ QCoro::Task<void> AutoEncryptionService::loadConfig(bool resumeWatching) {
 }
 
 QCoro::Task<void> AutoEncryptionService::saveConfig() {
+    // Only the running state is this service's to store; folders, keys and options stay as
+    // they are stored, whoever changed them last.
     printLine("Saving auto-encryption config...");
-    printLine("Folders to save: " + listText(m_folders));
     printLine("Running status: " + boolText(m_isRunning));
-    Json record = Json::object();
-    record["folders"] = Json::array();
-    for (const QString& folder : m_folders) {
-        record["folders"].push_back(folder.toStdString());
-    }
-    record["folderKeys"] = Json::object();
-    for (const auto& [folder, key] : m_folderKeys) {
-        record["folderKeys"][folder.toStdString()] = key.toStdString();
-    }
-    record["isRunning"] = m_isRunning;
-    record["deleteOriginal"] = m_deleteOriginal;
-    record["encryptExistingFiles"] = m_encryptExistingFiles;
+    const bool running = m_isRunning;
     try {
-        QCoro::Task<void> seal = runOnWorker<void>(&m_records, [record](const ProgressReport&) {
-            SealedRecord::sealIntoPreferences(PreferencesStore::shared(),
-                                              records::keys::autoEncryptionConfig, record,
-                                              records::passphrases::autoEncryption);
+        QCoro::Task<void> change = changeConfig([running](AutoEncryptionConfig& config) {
+            config.isRunning = running;
+            return true;
         });
-        co_await std::move(seal);
+        co_await std::move(change);
+        printLine("Folders saved: " + listText(m_folders));
         printLine("Auto-encryption config saved successfully");
     } catch (const std::exception& error) {
         printLine("Error saving auto encryption config: " + engine::errorText(error));
+        throw;
     }
 }
 
@@ -248,35 +240,45 @@ QCoro::Task<void> AutoEncryptionService::stopWatching() {
         co_await std::move(log);
     } catch (const std::exception& error) {
         printLine("Error stopping auto encryption: " + engine::errorText(error));
+        throw;
     }
 }
 
 QCoro::Task<void> AutoEncryptionService::addFolder(QString folder, QString key) {
-    if (m_folders.contains(folder)) {
-        co_return;
-    }
-    m_folders.push_back(folder);
-    std::erase_if(m_folderKeys, [&](const auto& entry) { return entry.first == folder; });
-    m_folderKeys.emplace_back(folder, key);
-    QCoro::Task<void> save = saveConfig();
-    co_await std::move(save);
-    if (m_isRunning && QFileInfo(folder).isDir()) {
+    // Decided on the stored list, not on this copy: a folder another process added meanwhile
+    // keeps its key too.
+    QCoro::Task<void> change = changeConfig([folder, key](AutoEncryptionConfig& config) {
+        if (config.folders.contains(folder)) {
+            return false;
+        }
+        config.folders.push_back(folder);
+        std::erase_if(config.folderKeys, [&](const auto& entry) { return entry.first == folder; });
+        config.folderKeys.emplace_back(folder, key);
+        return true;
+    });
+    co_await std::move(change);
+    if (m_isRunning && !m_watchSubscriptions.contains(folder) && QFileInfo(folder).isDir()) {
         watchFolder(folder);
     }
 }
 
 QCoro::Task<void> AutoEncryptionService::removeFolder(QString folder) {
-    m_folders.removeAll(folder);
-    std::erase_if(m_folderKeys, [&](const auto& entry) { return entry.first == folder; });
-    QCoro::Task<void> save = saveConfig();
-    co_await std::move(save);
+    QCoro::Task<void> change = changeConfig([folder](AutoEncryptionConfig& config) {
+        const bool listed = config.folders.removeAll(folder) > 0;
+        const auto keys = std::erase_if(config.folderKeys,
+                                        [&](const auto& entry) { return entry.first == folder; });
+        return listed || keys > 0;
+    });
+    co_await std::move(change);
     m_watchSubscriptions.erase(folder);
 }
 
 QCoro::Task<void> AutoEncryptionService::setDeleteOriginal(bool value) {
-    m_deleteOriginal = value;
-    QCoro::Task<void> save = saveConfig();
-    co_await std::move(save);
+    QCoro::Task<void> change = changeConfig([value](AutoEncryptionConfig& config) {
+        config.deleteOriginal = value;
+        return true;
+    });
+    co_await std::move(change);
     QCoro::Task<void> log =
         logActivity(value ? QStringLiteral("Original files will be deleted after encryption")
                           : QStringLiteral("Original files will be preserved"));
@@ -284,9 +286,11 @@ QCoro::Task<void> AutoEncryptionService::setDeleteOriginal(bool value) {
 }
 
 QCoro::Task<void> AutoEncryptionService::setEncryptExistingFiles(bool value) {
-    m_encryptExistingFiles = value;
-    QCoro::Task<void> save = saveConfig();
-    co_await std::move(save);
+    QCoro::Task<void> change = changeConfig([value](AutoEncryptionConfig& config) {
+        config.encryptExistingFiles = value;
+        return true;
+    });
+    co_await std::move(change);
     QCoro::Task<void> log =
         logActivity(value ? QStringLiteral("Existing files will be encrypted when starting")
                           : QStringLiteral("Only new files will be encrypted"));
@@ -537,17 +541,10 @@ QCoro::Task<void> AutoEncryptionService::logActivity(QString message) {
     while (!m_logQueue.isEmpty()) {
         const QStringList entries = std::exchange(m_logQueue, {});
         try {
-            QCoro::Task<void> write = runOnWorker<void>(&m_records, [entries](
-                                                                        const ProgressReport&) {
-                PreferencesStore& store = PreferencesStore::shared();
-                QStringList log =
-                    store.getStringList(records::keys::autoEncryptionLog).value_or(QStringList{});
-                log.append(entries);
-                if (log.size() > logCapacity) {
-                    log = log.mid(log.size() - logCapacity);
-                }
-                store.setStringList(records::keys::autoEncryptionLog, log);
-            });
+            QCoro::Task<void> write =
+                runOnWorker<void>(recordsWorker(), [entries](const ProgressReport&) {
+                    AutoEncryptionRecords::appendLog(entries, logCapacity);
+                });
             co_await std::move(write);
         } catch (const std::exception& error) {
             printLine("Error logging activity: " + engine::errorText(error));
@@ -561,12 +558,8 @@ QCoro::Task<QStringList> AutoEncryptionService::getLogs() {
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     }
     try {
-        QCoro::Task<QStringList> read =
-            runOnWorker<QStringList>(&m_records, [](const ProgressReport&) {
-                return PreferencesStore::shared()
-                    .getStringList(records::keys::autoEncryptionLog)
-                    .value_or(QStringList{});
-            });
+        QCoro::Task<QStringList> read = runOnWorker<QStringList>(
+            recordsWorker(), [](const ProgressReport&) { return AutoEncryptionRecords::logs(); });
         co_return co_await std::move(read);
     } catch (const std::exception& error) {
         printLine("Error getting logs: " + engine::errorText(error));
@@ -574,14 +567,22 @@ QCoro::Task<QStringList> AutoEncryptionService::getLogs() {
     }
 }
 
+QCoro::Task<QStringList> AutoEncryptionService::listLogs() {
+    while (m_logWriting) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    }
+    QCoro::Task<QStringList> read = runOnWorker<QStringList>(
+        recordsWorker(), [](const ProgressReport&) { return AutoEncryptionRecords::logs(); });
+    co_return co_await std::move(read);
+}
+
 QCoro::Task<void> AutoEncryptionService::clearLogs() {
     while (m_logWriting) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     }
     try {
-        QCoro::Task<void> clear = runOnWorker<void>(&m_records, [](const ProgressReport&) {
-            PreferencesStore::shared().remove(records::keys::autoEncryptionLog);
-        });
+        QCoro::Task<void> clear = runOnWorker<void>(
+            recordsWorker(), [](const ProgressReport&) { AutoEncryptionRecords::clearLogs(); });
         co_await std::move(clear);
     } catch (const std::exception& error) {
         printLine("Error clearing logs: " + engine::errorText(error));
@@ -596,7 +597,15 @@ QCoro::Task<void> AutoEncryptionService::shutdown() {
     while (!m_filesInProgress.isEmpty() || m_logWriting) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
     }
-    m_records.waitForDone();
+}
+
+void AutoEncryptionService::forgetState() {
+    m_watchSubscriptions.clear();
+    m_pending.clear();
+    m_sweep.stop();
+    resetPersistedFields();
+    m_configProblem.reset();
+    printLine("Auto-encryption stopped and its configuration forgotten after the reset");
 }
 
 } // namespace selvarin::services

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,11 +22,15 @@ class FolderWatcher;
 
 namespace selvarin::services {
 
+struct AutoEncryptionConfig;
+
 // The one owner of folder watching: every file that appears under a watched folder (at any
 // depth) is encrypted beside itself under that folder's key, once its writer has finished.
 // The configuration is a sealed record in the preferences; the folder keys never reach the disk in
-// clear and never appear on the console. Encryptions run on a bounded pool and wait in its queue.
-// Use from one thread with a running event loop.
+// clear and never appear on the console. The fields below mirror the record as last read or
+// changed; every change is a read-modify-write of the stored record (never a write-back of
+// these fields), and fails with the error when the record cannot be read or written. Encryptions
+// run on a bounded pool and wait in its queue. Use from one thread with a running event loop.
 class AutoEncryptionService final : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +49,8 @@ public:
     QCoro::Task<void> setEncryptExistingFiles(bool value);
     QCoro::Task<void> encryptExistingFilesManually();
     QCoro::Task<QStringList> getLogs();
+    // The same for listings: fails when the stored log is not a list of text.
+    QCoro::Task<QStringList> listLogs();
     QCoro::Task<void> clearLogs();
 
     [[nodiscard]] bool isRunning() const noexcept { return m_isRunning; }
@@ -51,6 +58,10 @@ public:
     [[nodiscard]] QStringList folders() const { return m_folders; }
     [[nodiscard]] bool deleteOriginal() const noexcept { return m_deleteOriginal; }
     [[nodiscard]] bool encryptExistingFiles() const noexcept { return m_encryptExistingFiles; }
+    // Why the last load found the stored configuration unreadable; nullopt after a good load.
+    [[nodiscard]] const std::optional<QString>& configProblem() const noexcept {
+        return m_configProblem;
+    }
     [[nodiscard]] int watchCount() const noexcept {
         return static_cast<int>(m_watchSubscriptions.size());
     }
@@ -60,6 +71,9 @@ public:
     // Stops watching without changing the stored state, abandons waiting files and ends the
     // encryptions in hand cleanly (their working files removed); for a process that exits.
     QCoro::Task<void> shutdown();
+    // After the application data was reset: stops watching and forgets the configuration,
+    // without writing anything (the stored records are gone; nothing old may come back).
+    void forgetState();
 
     static constexpr int settleDelayMs = 1000;
     static constexpr int logCapacity = 100;
@@ -89,12 +103,16 @@ private:
     QCoro::Task<void> logActivity(QString message);
     [[nodiscard]] std::optional<QString> keyFor(const QString& path) const;
     void resetPersistedFields();
+    void adopt(const AutoEncryptionConfig& config);
+    // Applies apply to the stored configuration on the records worker, then adopts the result.
+    QCoro::Task<void> changeConfig(std::function<bool(AutoEncryptionConfig&)> apply);
 
     QStringList m_folders;
     std::vector<std::pair<QString, QString>> m_folderKeys; // in the order they were added
     bool m_isRunning = false;
     bool m_deleteOriginal = false;
     bool m_encryptExistingFiles = false;
+    std::optional<QString> m_configProblem;
 
     std::map<QString, std::unique_ptr<platform::FolderWatcher>> m_watchSubscriptions;
     QHash<QString, Pending> m_pending;
@@ -104,7 +122,6 @@ private:
     QTimer m_sweep;
     std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
     QThreadPool m_encryptions;
-    QThreadPool m_records; // one thread: record and log writes never overlap
 };
 
 } // namespace selvarin::services

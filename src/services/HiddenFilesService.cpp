@@ -1,6 +1,7 @@
 #include "HiddenFilesService.h"
 
 #include "ConsoleName.h"
+#include "RecordsWorker.h"
 #include "WorkerCall.h"
 
 #include "engine/Console.h"
@@ -9,7 +10,9 @@
 #include "engine/SafeFile.h"
 #include "records/AppPaths.h"
 #include "records/PreferenceKeys.h"
+#include "records/PreferencesRecord.h"
 #include "records/PreferencesStore.h"
+#include "records/PrivateModes.h"
 #include "records/RecordPassphrases.h"
 #include "records/SealedRecord.h"
 
@@ -17,6 +20,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -39,8 +43,14 @@ template <typename Step> auto logged(const char* context, Step&& step) {
 }
 
 HiddenFilesMap toMap(const Json& record) {
+    if (!record.is_object()) {
+        throw GeneralError("Hidden files registry is not a JSON object");
+    }
     HiddenFilesMap registry;
     for (const auto& [stored, original] : record.items()) {
+        if (!original.is_string()) {
+            throw GeneralError("Hidden files registry entry is not text");
+        }
         registry.emplace_back(QString::fromStdString(stored),
                               QString::fromStdString(original.get<std::string>()));
     }
@@ -52,9 +62,39 @@ bool isFile(const QString& path) {
     return info.exists() && !info.isDir();
 }
 
+records::PreferencesRecord registryRecord() {
+    // The earlier form kept the registry unsealed.
+    return records::PreferencesRecord(
+        records::PreferencesStore::shared(), records::keys::hiddenFilesConfig,
+        std::string(records::passphrases::hiddenFiles), "hidden files registry",
+        [](const QString& text) { return SealedRecord::parseUnsealedBase64(text); });
+}
+
+Json toRecord(const HiddenFilesMap& registry) {
+    Json record = Json::object();
+    for (const auto& [stored, original] : registry) {
+        record[stored.toStdString()] = original.toStdString();
+    }
+    return record;
+}
+
+// Applies change to the registry as stored now and stores the result; then afterWrite, still
+// under the preferences lock.
+void changeRegistry(const std::function<void(HiddenFilesMap&)>& change,
+                    const std::function<void()>& afterWrite = {}) {
+    registryRecord().change(
+        [&](const std::optional<Json>& stored) -> std::optional<Json> {
+            HiddenFilesMap registry = stored ? toMap(*stored) : HiddenFilesMap{};
+            change(registry);
+            return toRecord(registry);
+        },
+        afterWrite);
+}
+
 void ensureStorageFolder() {
     const QString folder = records::AppPaths::storageFolder();
     if (QFileInfo(folder).isDir()) {
+        records::PrivateModes::narrow(folder);
         return;
     }
     if (!QDir().mkpath(folder)) {
@@ -72,8 +112,12 @@ HiddenFilesService& HiddenFilesService::instance() {
     return service;
 }
 
-HiddenFilesService::HiddenFilesService() {
-    m_worker.setMaxThreadCount(1);
+HiddenFilesService::HiddenFilesService() = default;
+
+bool HiddenFilesService::storageHoldsFiles() {
+    QDirIterator entries(records::AppPaths::storageFolder(),
+                         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    return entries.hasNext();
 }
 
 QString HiddenFilesService::storedNameFor(const QString& originalPath, qint64 msSinceEpoch) {
@@ -89,7 +133,7 @@ QString HiddenFilesService::storedNameFor(const QString& originalPath, qint64 ms
 
 QCoro::Task<void> HiddenFilesService::hideFile(QString originalPath, ProgressCallback onProgress) {
     QCoro::Task<void> run = runOnWorker<void>(
-        &m_worker,
+        recordsWorker(),
         [this, originalPath](const ProgressReport& report) { hideFileNow(originalPath, report); },
         std::move(onProgress));
     co_await std::move(run);
@@ -97,35 +141,49 @@ QCoro::Task<void> HiddenFilesService::hideFile(QString originalPath, ProgressCal
 
 QCoro::Task<void> HiddenFilesService::showFile(QString storedPath, ProgressCallback onProgress) {
     QCoro::Task<void> run = runOnWorker<void>(
-        &m_worker,
+        recordsWorker(),
         [this, storedPath](const ProgressReport& report) { showFileNow(storedPath, report); },
         std::move(onProgress));
     co_await std::move(run);
 }
 
 QCoro::Task<HiddenFilesMap> HiddenFilesService::getHiddenFiles() {
+    QCoro::Task<HiddenFilesMap> run =
+        runOnWorker<HiddenFilesMap>(recordsWorker(), [](const ProgressReport&) {
+            try {
+                return readHiddenFiles();
+            } catch (const std::exception& error) {
+                printLine("Error getting hidden files: " + engine::errorText(error));
+                return HiddenFilesMap{};
+            }
+        });
+    co_return co_await std::move(run);
+}
+
+QCoro::Task<HiddenFilesMap> HiddenFilesService::listHiddenFiles() {
     QCoro::Task<HiddenFilesMap> run = runOnWorker<HiddenFilesMap>(
-        &m_worker, [](const ProgressReport&) { return readHiddenFiles(); });
+        recordsWorker(), [](const ProgressReport&) { return readHiddenFiles(); });
     co_return co_await std::move(run);
 }
 
 QCoro::Task<bool> HiddenFilesService::isFileHidden(QString originalPath) {
-    QCoro::Task<bool> run = runOnWorker<bool>(&m_worker, [originalPath](const ProgressReport&) {
-        try {
-            const HiddenFilesMap registry = readHiddenFiles();
-            return std::any_of(registry.begin(), registry.end(),
-                               [&](const auto& entry) { return entry.second == originalPath; });
-        } catch (const std::exception& error) {
-            printLine("Error checking if file is hidden: " + engine::errorText(error));
-            return false;
-        }
-    });
+    QCoro::Task<bool> run =
+        runOnWorker<bool>(recordsWorker(), [originalPath](const ProgressReport&) {
+            try {
+                const HiddenFilesMap registry = readHiddenFiles();
+                return std::any_of(registry.begin(), registry.end(),
+                                   [&](const auto& entry) { return entry.second == originalPath; });
+            } catch (const std::exception& error) {
+                printLine("Error checking if file is hidden: " + engine::errorText(error));
+                return false;
+            }
+        });
     co_return co_await std::move(run);
 }
 
 QCoro::Task<void> HiddenFilesService::removeFromHiddenFiles(QString storedPath) {
     QCoro::Task<void> run = runOnWorker<void>(
-        &m_worker, [storedPath](const ProgressReport&) { removeEntry(storedPath); });
+        recordsWorker(), [storedPath](const ProgressReport&) { removeEntry(storedPath); });
     co_await std::move(run);
 }
 
@@ -144,11 +202,18 @@ void HiddenFilesService::hideFileNow(const QString& originalPath,
         // The entry is written before the move: a crash between the two then leaves the file in
         // place with an entry that points nowhere, never a stored file that no entry leads back
         // to.
-        addToHiddenFiles(storedPath, originalPath);
+        // The move happens under the same lock, so that a reset in another process never
+        // sees the entry without its file.
+        bool entryWritten = false;
         try {
-            engine::moveFile(originalPath.toStdString(), storedPath.toStdString());
+            addToHiddenFiles(storedPath, originalPath, [&] {
+                entryWritten = true;
+                engine::moveFile(originalPath.toStdString(), storedPath.toStdString());
+            });
         } catch (...) {
-            removeEntry(storedPath);
+            if (entryWritten) {
+                removeEntry(storedPath);
+            }
             throw;
         }
         report(0.9);
@@ -193,58 +258,44 @@ void HiddenFilesService::showFileNow(const QString& storedPath,
 }
 
 HiddenFilesMap HiddenFilesService::readHiddenFiles() {
-    try {
-        records::PreferencesStore& store = records::PreferencesStore::shared();
-        const std::optional<QString> text = store.getString(records::keys::hiddenFilesConfig);
-        if (!text) {
-            return {};
-        }
-        try {
-            const std::optional<Json> record = SealedRecord::openFromPreferences(
-                store, records::keys::hiddenFilesConfig, records::passphrases::hiddenFiles);
-            return record ? toMap(*record) : HiddenFilesMap{};
-        } catch (const std::exception&) {
-            // The earlier form kept the registry unsealed.
-            const std::optional<Json> plain = SealedRecord::parseUnsealedBase64(*text);
-            return plain ? toMap(*plain) : HiddenFilesMap{};
-        }
-    } catch (const std::exception& error) {
-        printLine("Error getting hidden files: " + engine::errorText(error));
-        return {};
-    }
+    const std::optional<Json> record = registryRecord().read();
+    return record ? toMap(*record) : HiddenFilesMap{};
 }
 
-void HiddenFilesService::addToHiddenFiles(const QString& storedPath, const QString& originalPath) {
-    logged("Error adding to hidden files", [&] {
-        HiddenFilesMap registry = readHiddenFiles();
-        const auto entry = std::find_if(registry.begin(), registry.end(),
-                                        [&](const auto& e) { return e.first == storedPath; });
-        if (entry != registry.end()) {
-            entry->second = originalPath;
-        } else {
-            registry.emplace_back(storedPath, originalPath);
+void HiddenFilesService::addToHiddenFiles(const QString& storedPath, const QString& originalPath,
+                                          const std::function<void()>& afterWrite) {
+    bool written = false;
+    try {
+        changeRegistry(
+            [&](HiddenFilesMap& registry) {
+                const auto entry =
+                    std::find_if(registry.begin(), registry.end(),
+                                 [&](const auto& e) { return e.first == storedPath; });
+                if (entry != registry.end()) {
+                    entry->second = originalPath;
+                } else {
+                    registry.emplace_back(storedPath, originalPath);
+                }
+            },
+            [&] {
+                written = true;
+                if (afterWrite) {
+                    afterWrite();
+                }
+            });
+    } catch (const std::exception& error) {
+        if (!written) {
+            printLine("Error adding to hidden files: " + engine::errorText(error));
         }
-        saveHiddenFiles(registry);
-    });
+        throw;
+    }
 }
 
 void HiddenFilesService::removeEntry(const QString& storedPath) {
     logged("Error removing from hidden files", [&] {
-        HiddenFilesMap registry = readHiddenFiles();
-        std::erase_if(registry, [&](const auto& e) { return e.first == storedPath; });
-        saveHiddenFiles(registry);
-    });
-}
-
-void HiddenFilesService::saveHiddenFiles(const HiddenFilesMap& registry) {
-    logged("Error saving hidden files", [&] {
-        Json record = Json::object();
-        for (const auto& [stored, original] : registry) {
-            record[stored.toStdString()] = original.toStdString();
-        }
-        SealedRecord::sealIntoPreferences(records::PreferencesStore::shared(),
-                                          records::keys::hiddenFilesConfig, record,
-                                          records::passphrases::hiddenFiles);
+        changeRegistry([&](HiddenFilesMap& registry) {
+            std::erase_if(registry, [&](const auto& e) { return e.first == storedPath; });
+        });
     });
 }
 

@@ -295,15 +295,23 @@ TEST_F(Accounts, ARecordHoldsNameTimestampAndDateInThatOrder) {
     EXPECT_EQ(records[1].userName, "dave");
 }
 
-TEST_F(Accounts, AnUnreadableHistoryFailsTheViewerAndIsReplacedOnTheNextLogin) {
-    writeFile(AppPaths::loginHistoryFile().toStdString(), std::string("[not sealed]"));
+TEST_F(Accounts, AnUnreadableHistoryFailsTheViewerAndIsKeptAsItIs) {
+    const std::string path = AppPaths::loginHistoryFile().toStdString();
+    writeFile(path, std::string("[not sealed]"));
     EXPECT_THROW(history(), selvarin::engine::EngineError);
 
-    const auto console = consoleOf([&] { finish(service.recordLogin("erin")); });
+    PreferencesStore::shared().setString(keys::accountUserName, "erin");
+    PreferencesStore::shared().setString(keys::accountPasswordHash,
+                                         PasswordHash::makeEntry("erin pass"));
+    std::vector<std::string> console;
+    LoginResult result;
+    console = consoleOf([&] { result = login("erin", "erin pass"); });
+    EXPECT_TRUE(result.success) << "a damaged history never blocks a login";
     ASSERT_EQ(console.size(), 3u);
     EXPECT_EQ(console[1].rfind("Error reading existing history: ", 0), 0u) << console[1];
-    EXPECT_EQ(console[2], "Saved login history with 1 entries (new encryption format)");
-    EXPECT_EQ(userNamesOf(history()), std::vector<std::string>{"erin"});
+    EXPECT_EQ(console[2].rfind("Login not recorded: ", 0), 0u) << console[2];
+    EXPECT_EQ(readFile(path), (Bytes{'[', 'n', 'o', 't', ' ', 's', 'e', 'a', 'l', 'e', 'd', ']'}))
+        << "the earlier entries may still be recovered from it";
 }
 
 TEST(LoginTimeText, FixedLocalTimes) {

@@ -36,7 +36,7 @@ QLabel* line(const QString& text, const QString& style = {}) {
 
 } // namespace
 
-ResetAppDataDialog::ResetAppDataDialog(QWidget* parent)
+ResetAppDataDialog::ResetAppDataDialog(QWidget* parent, bool hiddenFilesStay)
     : QDialog(parent) {
     setObjectName(QStringLiteral("resetAppDataDialog"));
     setWindowTitle(warningSign + QStringLiteral(" Reset App Data"));
@@ -53,7 +53,15 @@ ResetAppDataDialog::ResetAppDataDialog(QWidget* parent)
     layout->addWidget(headline);
     for (const char* item : {"User agreements", "Login history", "Auto-encryption settings",
                              "Hidden files registry", "All app preferences"}) {
+        if (hiddenFilesStay && QLatin1String(item) == QLatin1String("Hidden files registry")) {
+            continue;
+        }
         layout->addWidget(line(QStringLiteral("• ") + QString::fromUtf8(item)));
+    }
+    if (hiddenFilesStay) {
+        auto* stay = line(hiddenFilesStayText, QStringLiteral("font-weight: bold;"));
+        stay->setObjectName(QStringLiteral("hiddenFilesStayNote"));
+        layout->addWidget(stay);
     }
     layout->addWidget(line(warningSign + QStringLiteral(" This action CANNOT be undone!"),
                            QStringLiteral("color: #f44336; font-weight: bold;")));
@@ -78,7 +86,7 @@ QCoro::Task<void> ResetAppDataDialog::run(ui::Navigator* navigator, ui::MessageB
         co_return;
     }
     const QPointer<ui::MessageBar> bar(messageBar);
-    auto* dialog = new ResetAppDataDialog(navigator);
+    auto* dialog = new ResetAppDataDialog(navigator, AppDataReset::keepsHiddenFilesRegistry());
     navigator->track(dialog);
     ui::rejectOnOutsideClick(dialog, navigator);
     if (co_await ui::openAndAwait(dialog) != QDialog::Accepted) {
