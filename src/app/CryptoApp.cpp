@@ -10,6 +10,7 @@
 #include "screens/entry/AgreementPage.h"
 #include "screens/entry/LoginPage.h"
 #include "screens/home/HomePage.h"
+#include "services/AutoEncryptionService.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
 
@@ -33,6 +34,14 @@ CryptoApp::CryptoApp(bool setupComplete, bool startedAtLogon)
         SessionState::instance().setReturnToLogin();
         m_window->restore();
     });
+    // A file left plain by folder watching must not go unnoticed while the window is hidden.
+    connect(&services::AutoEncryptionService::instance(),
+            &services::AutoEncryptionService::encryptionFailed, this,
+            [this](const QString& path, const QString& error) {
+                if (!m_window->isVisible()) {
+                    m_tray->notifyWatchFailure(path, error);
+                }
+            });
     AutoLogout::loadSettings();
     screens::removeLeftoverPlaintext();
     AutoLogout::onExpiry([this] {

@@ -81,4 +81,12 @@ void SystemTray::useRestoreMenu() {
     m_icon->setToolTip(QStringLiteral("Selvarin (Click to restore)"));
 }
 
+void SystemTray::notifyWatchFailure(const QString& path, const QString& error) {
+    if (m_icon) {
+        m_icon->showMessage(QStringLiteral("Auto encryption failed"),
+                            QStringLiteral("%1 was not encrypted: %2").arg(path, error),
+                            QSystemTrayIcon::Warning);
+    }
+}
+
 } // namespace selvarin::app

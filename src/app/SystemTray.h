@@ -24,6 +24,8 @@ public:
     void useRestoreMenu();
     [[nodiscard]] QMenu* menu() const noexcept { return m_menu.get(); }
     [[nodiscard]] QSystemTrayIcon* icon() const noexcept { return m_icon.get(); }
+    // A balloon message that folder watching could not encrypt a file (nothing without a tray).
+    void notifyWatchFailure(const QString& path, const QString& error);
 
 signals:
     void showRequested();

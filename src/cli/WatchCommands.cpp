@@ -102,11 +102,13 @@ QCoro::Task<int> runWatchCommand(Invocation invocation) {
     if (sub == "run" && expect(1)) {
         QCoro::Task<void> load = service.loadConfig();
         co_await std::move(load);
-        if (!service.isRunning()) {
+        if (!service.isWatching()) {
             QCoro::Task<bool> start = service.startWatching();
             if (!co_await std::move(start)) {
-                printError(
-                    "selvarin-cli watch: nothing to watch (add a folder with its key first)");
+                printError(service.watchesElsewhere()
+                               ? "selvarin-cli watch: watching already runs in another process"
+                               : "selvarin-cli watch: nothing to watch (add a folder with its "
+                                 "key first)");
                 co_return 1;
             }
         }

@@ -1,8 +1,11 @@
 #pragma once
 
-#include <QHash>
+#include "FileKey.h"
+
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -10,37 +13,51 @@ class QSocketNotifier;
 
 namespace selvarin::platform {
 
-// Watches one folder and its whole subtree for files that appear. Subfolders made later are
-// watched as they appear, and files that landed in them before their watch existed are reported
-// too; a file moved in counts as created; when the system drops events (queue overflow) every
-// file of the tree is reported again, so nothing is missed. A watched subfolder that disappears
-// is dropped quietly. Signals arrive on the thread that owns the watcher.
+// Watches one folder and its whole subtree. A root given as a symbolic link is watched at its
+// target, its paths reported below the root as given; links inside the tree are never followed.
+// The tree walks (at start, for a folder that appears, after the system dropped events) run on a
+// worker, so a large tree never holds up the thread that owns the watcher; their results and all
+// signals arrive on that thread. A watched subfolder that disappears is dropped quietly.
 class FolderWatcher final : public QObject {
     Q_OBJECT
 public:
     explicit FolderWatcher(QString root, QObject* parent = nullptr);
     ~FolderWatcher() override;
 
-    // False when the root is not a folder or the system refuses to watch it.
+    // False when the root is not a folder or the system refuses to watch it; otherwise the first
+    // walk is under way and ready() follows.
     bool start();
     void stop();
     [[nodiscard]] const QString& root() const noexcept { return m_root; }
+    // The first walk has finished: every folder of the tree is watched.
+    [[nodiscard]] bool isReady() const noexcept { return m_ready; }
 
 signals:
+    // The first walk has finished; present holds every file it found.
+    void ready(const QSet<selvarin::platform::FileKey>& present);
+    // A name appeared: created, or moved in from elsewhere or from within the tree.
     void fileCreated(const QString& path);
-    // A file was closed after writing, or its permissions changed: worth another look.
+    // A file was closed after writing, or its attributes changed.
     void fileChanged(const QString& path);
+    // Files found by walking a folder that appeared, or the whole tree after the system dropped
+    // events: each may be old or new.
+    void filesFound(const QStringList& paths);
+    // A name that does not survive decoding: no path reported here leads to it.
+    void nameNotSupported(const QString& path);
+    void folderFailed(const QString& folder, const QString& error);
     void watchError(const QString& message);
 
 private:
+    struct State;
+    enum class WalkPurpose { Start, Report };
+
     void readEvents();
-    void watchTree(const QString& folder, bool reportFiles);
-    void rescan();
+    void walkOnWorker(const QString& folder, WalkPurpose purpose);
 
     QString m_root;
-    int m_fd = -1;
+    std::shared_ptr<State> m_state;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    QHash<int, QString> m_folders; // watch descriptor -> folder path
+    bool m_ready = false;
 };
 
 } // namespace selvarin::platform

@@ -1,9 +1,14 @@
 #include "FolderWatcher.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
-#include <QSocketNotifier>
+#include "TreeWalk.h"
 
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QSocketNotifier>
+#include <QThreadPool>
+
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sys/inotify.h>
@@ -13,10 +18,38 @@ namespace selvarin::platform {
 
 namespace {
 
-constexpr std::uint32_t folderEvents = IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB |
-                                       IN_DONT_FOLLOW | IN_ONLYDIR | IN_EXCL_UNLINK;
+constexpr std::uint32_t folderEvents =
+    IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB | IN_ONLYDIR | IN_EXCL_UNLINK;
+
+QString errorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 } // namespace
+
+// Shared by the watcher and its walks on workers, so a walk that outlives a stopped watcher
+// touches nothing freed. The descriptor closes with the last holder.
+struct FolderWatcher::State {
+    int fd = -1;
+    std::atomic<bool> stopped = false;
+    QMutex mutex;
+    QHash<int, QString> folders;    // watch descriptor -> folder path; under mutex
+    FolderWatcher* owner = nullptr; // cleared under mutex when the watcher stops
+
+    ~State() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+
+    // Under mutex, so the owner cannot go away meanwhile; the call runs later on its thread.
+    template <typename Call> void post(Call call) {
+        const QMutexLocker lock(&mutex);
+        if (owner) {
+            QMetaObject::invokeMethod(owner, std::move(call), Qt::QueuedConnection);
+        }
+    }
+};
 
 FolderWatcher::FolderWatcher(QString root, QObject* parent)
     : QObject(parent)
@@ -28,69 +61,122 @@ FolderWatcher::~FolderWatcher() {
 
 bool FolderWatcher::start() {
     stop();
-    if (!QFileInfo(m_root).isDir()) {
+    const auto rootStatus = statusOf(QFile::encodeName(m_root), true);
+    if (!rootStatus || rootStatus->kind != EntryKind::Folder) {
         return false;
     }
-    m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_fd < 0) {
-        emit watchError(QStringLiteral("Cannot watch folders: ") +
-                        QString::fromLocal8Bit(std::strerror(errno)));
+    auto state = std::make_shared<State>();
+    state->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (state->fd < 0) {
+        emit watchError(QStringLiteral("Cannot watch folders: ") + errorText(errno));
         return false;
     }
-    m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+    // The root follows a link; everything below is walked and watched without following.
+    const int wd =
+        ::inotify_add_watch(state->fd, QFile::encodeName(m_root).constData(), folderEvents);
+    if (wd < 0) {
+        emit watchError(QStringLiteral("Cannot watch %1: %2").arg(m_root, errorText(errno)));
+        return false;
+    }
+    state->folders.insert(wd, m_root);
+    state->owner = this;
+    m_state = std::move(state);
+    m_ready = false;
+    m_notifier = std::make_unique<QSocketNotifier>(m_state->fd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &FolderWatcher::readEvents);
-    watchTree(m_root, false);
-    if (m_folders.isEmpty()) {
-        stop();
-        return false;
-    }
+    walkOnWorker(m_root, WalkPurpose::Start);
     return true;
 }
 
 void FolderWatcher::stop() {
     m_notifier.reset();
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
+    if (m_state) {
+        m_state->stopped = true;
+        const QMutexLocker lock(&m_state->mutex);
+        m_state->owner = nullptr;
     }
-    m_folders.clear();
+    m_state.reset();
+    m_ready = false;
 }
 
-void FolderWatcher::watchTree(const QString& folder, bool reportFiles) {
-    // The watch comes first, so a file made while the tree is walked is either seen by the walk
-    // or reported by the watch (possibly both; receivers take each file once).
-    const int wd = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), folderEvents);
-    if (wd < 0) {
-        if (errno != ENOENT && errno != ENOTDIR) {
-            emit watchError(QStringLiteral("Cannot watch %1: %2")
-                                .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+void FolderWatcher::walkOnWorker(const QString& folder, WalkPurpose purpose) {
+    QThreadPool::globalInstance()->start([state = m_state, root = m_root, folder, purpose] {
+        QSet<FileKey> present;
+        QStringList found;
+        TreeVisitor visitor;
+        visitor.cancelled = [&] { return state->stopped.load(); };
+        visitor.enterFolder = [&](const TreeEntry& entry) {
+            // The watch comes before the listing, so a file made meanwhile is either listed or
+            // reported (possibly both; receivers take each file once). Adding a watch again keeps
+            // its descriptor, so a walk after a move renames the folder in place.
+            const std::uint32_t mask =
+                entry.path == root ? folderEvents : folderEvents | IN_DONT_FOLLOW;
+            const int wd = ::inotify_add_watch(state->fd, entry.nativePath.constData(), mask);
+            if (wd < 0) {
+                if (errno != ENOENT && errno != ENOTDIR) {
+                    const QString message =
+                        QStringLiteral("Cannot watch %1: %2").arg(entry.path, errorText(errno));
+                    state->post([weak = std::weak_ptr<State>(state), message] {
+                        if (const auto alive = weak.lock(); alive && alive->owner) {
+                            emit alive->owner->watchError(message);
+                        }
+                    });
+                }
+                return false;
+            }
+            const QMutexLocker lock(&state->mutex);
+            state->folders.insert(wd, entry.path);
+            return true;
+        };
+        visitor.entry = [&](const TreeEntry& entry) {
+            if (entry.status.kind != EntryKind::File) {
+                return;
+            }
+            if (purpose == WalkPurpose::Start) {
+                present.insert(entry.status.key);
+            } else if (entry.pathIsExact) {
+                found.push_back(entry.path);
+            }
+        };
+        visitor.folderFailed = [&](const QString& path, std::error_code error) {
+            const QString message = QString::fromStdString(error.message());
+            state->post([weak = std::weak_ptr<State>(state), path, message] {
+                if (const auto alive = weak.lock(); alive && alive->owner) {
+                    emit alive->owner->folderFailed(path, message);
+                }
+            });
+        };
+        walkTree(folder, LinkPolicy::Never, visitor);
+        if (state->stopped) {
+            return;
         }
-        return;
-    }
-    m_folders.insert(wd, folder);
-    QDirIterator entries(folder,
-                         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (entries.hasNext()) {
-        entries.next();
-        const QFileInfo info = entries.fileInfo();
-        if (info.isDir() && !info.isSymLink()) {
-            watchTree(info.filePath(), reportFiles);
-        } else if (reportFiles && info.isFile()) {
-            emit fileCreated(info.filePath());
-        }
-    }
-}
-
-void FolderWatcher::rescan() {
-    // Adding a watch again keeps its descriptor, so this only fills the gaps.
-    watchTree(m_root, true);
+        state->post([weak = std::weak_ptr<State>(state), purpose, present = std::move(present),
+                     found = std::move(found)] {
+            const auto alive = weak.lock();
+            if (!alive || !alive->owner) {
+                return;
+            }
+            FolderWatcher* owner = alive->owner;
+            if (purpose == WalkPurpose::Start) {
+                owner->m_ready = true;
+                emit owner->ready(present);
+            } else if (!found.isEmpty()) {
+                emit owner->filesFound(found);
+            }
+        });
+    });
 }
 
 void FolderWatcher::readEvents() {
+    const std::shared_ptr<State> state = m_state;
+    if (!state) {
+        return;
+    }
     alignas(struct inotify_event) char buffer[64 * 1024];
     bool overflowed = false;
+    QStringList newFolders;
     for (;;) {
-        const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
+        const ssize_t length = ::read(state->fd, buffer, sizeof buffer);
         if (length <= 0) {
             break;
         }
@@ -101,28 +187,46 @@ void FolderWatcher::readEvents() {
                 overflowed = true;
                 continue;
             }
-            if (event->mask & IN_IGNORED) {
-                m_folders.remove(event->wd);
+            QString folder;
+            {
+                const QMutexLocker lock(&state->mutex);
+                if (event->mask & IN_IGNORED) {
+                    state->folders.remove(event->wd);
+                    continue;
+                }
+                folder = state->folders.value(event->wd);
+            }
+            if (folder.isEmpty() || event->len == 0) {
                 continue;
             }
-            const auto folder = m_folders.constFind(event->wd);
-            if (folder == m_folders.constEnd() || event->len == 0) {
+            const QByteArray name(event->name);
+            const QString path = folder + QLatin1Char('/') + QFile::decodeName(name);
+            if (!decodesExactly(name)) {
+                if (!(event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) {
+                    emit nameNotSupported(path);
+                }
                 continue;
             }
-            const QString path = *folder + QLatin1Char('/') + QFile::decodeName(event->name);
             if (event->mask & IN_ISDIR) {
                 if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
-                    watchTree(path, true);
+                    newFolders.push_back(path);
                 }
             } else if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
                 emit fileCreated(path);
             } else if (event->mask & (IN_CLOSE_WRITE | IN_ATTRIB)) {
                 emit fileChanged(path);
             }
+            if (!m_state) {
+                return; // a receiver stopped the watcher
+            }
         }
     }
     if (overflowed) {
-        rescan();
+        walkOnWorker(m_root, WalkPurpose::Report);
+        return;
+    }
+    for (const QString& folder : newFolders) {
+        walkOnWorker(folder, WalkPurpose::Report);
     }
 }
 

@@ -4,13 +4,16 @@
 #include "RecordsWorker.h"
 
 #include "ConsoleName.h"
+#include "ContainerAlias.h"
 #include "WorkerCall.h"
 
 #include "engine/AdvancedEncryptionService.h"
 #include "engine/Console.h"
 #include "engine/EngineError.h"
+#include "engine/FileIdentity.h"
 #include "platform/FileActivity.h"
 #include "platform/FolderWatcher.h"
+#include "platform/TreeWalk.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
 
@@ -21,6 +24,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <tuple>
+#include <unistd.h>
 
 namespace selvarin::services {
 
@@ -30,7 +38,7 @@ using records::PreferencesStore;
 
 namespace {
 
-constexpr qint64 longestRetryDelayMs = 60'000;
+constexpr qint64 longestSettleDelayMs = 8'000;
 constexpr int sweepIntervalMs = 100;
 
 std::string listText(const QStringList& items) {
@@ -45,42 +53,92 @@ qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-// Size and modification time, read afresh; size -1 when the path holds no file.
-std::pair<qint64, qint64> snapshotOf(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir()) {
-        return {-1, -1};
+// Of the name itself, never of a link's target; nullopt when nothing is there or it is unreadable.
+std::optional<engine::FileIdentity> identityOf(const QString& path) {
+    try {
+        return engine::FileIdentity::ofPath(QFile::encodeName(path).toStdString());
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
 }
 
 bool isFile(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
+    const auto status = platform::statusOf(QFile::encodeName(path), false);
+    return status && status->kind == platform::EntryKind::File;
 }
 
-// Every file under folder, following links to folders but never around a loop.
-void listFiles(const QString& folder, QSet<QString>& visited, QStringList& files) {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (canonical.isEmpty() || visited.contains(canonical)) {
-        return;
-    }
-    visited.insert(canonical);
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isDir()) {
-            listFiles(entry.filePath(), visited, files);
-        } else if (entry.isFile()) {
-            files.push_back(entry.filePath());
-        }
-    }
+// Same file, same content: what matters for its container and for deleting it. (A chmod or a
+// second name moves the status-change time without changing either.)
+bool sameContent(const engine::FileIdentity& a, const engine::FileIdentity& b) {
+    return a.sameObject(b) && a.size == b.size && a.modifiedNs == b.modifiedNs;
 }
 
 struct EncryptionOutcome {
     QString containerPath;
     bool originalDeleted = false;
+    bool changedMeanwhile = false;
+    bool busy = false; // another operation holds the file's working file
 };
+
+// Whether another operation (in this process or another) holds the working file that an
+// encryption of path would write: the engine would refuse, and the file is only busy, not failed.
+bool workingFileBusy(const std::string& file) {
+    const std::string working = file + std::string(AdvancedEncryptionService::encryptingSuffix);
+    const int fd = ::open(working.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    const bool busy = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return busy;
+}
+
+// Blocking: the encryption of one file, its check that nothing changed meanwhile, and the
+// removal of its original.
+EncryptionOutcome encryptOnWorker(const QString& path, const QString& key, bool deleteOriginal,
+                                  const std::shared_ptr<std::atomic<bool>>& stopping,
+                                  const engine::FileIdentity& before, bool containerExists) {
+    const std::string file = QFile::encodeName(path).toStdString();
+    const auto progress = [&](double done) {
+        if (done == 1.0) {
+            printLine("Auto encryption completed for: " + consoleName(path));
+        }
+    };
+    const auto cancelled = [stopping] { return stopping->load(); };
+    if (workingFileBusy(file)) {
+        EncryptionOutcome outcome;
+        outcome.busy = true;
+        return outcome;
+    }
+    std::string container;
+    if (containerExists) {
+        // Never replaces the container that is there: this file's goes to the next free name.
+        const ContainerAlias alias(file);
+        container = AdvancedEncryptionService::encryptFile(alias.path(), progress,
+                                                           key.toStdString(), cancelled);
+    } else {
+        container =
+            AdvancedEncryptionService::encryptFile(file, progress, key.toStdString(), cancelled);
+    }
+    EncryptionOutcome outcome{QFile::decodeName(QByteArray::fromStdString(container))};
+    // A container of content that changed meanwhile is stale: drop our own fresh container and
+    // look again once the writer is done.
+    const std::optional<engine::FileIdentity> after = engine::FileIdentity::ofPath(file);
+    if (!after || !sameContent(*after, before) || platform::isOpenForWriting(path)) {
+        ::unlink(container.c_str());
+        outcome.changedMeanwhile = true;
+        return outcome;
+    }
+    if (deleteOriginal && !stopping->load()) {
+        if (!engine::removeIfUnchanged(file, *after)) {
+            ::unlink(container.c_str());
+            outcome.changedMeanwhile = true;
+            return outcome;
+        }
+        outcome.originalDeleted = true;
+    }
+    return outcome;
+}
 
 } // namespace
 
@@ -147,12 +205,19 @@ QCoro::Task<void> AutoEncryptionService::loadConfig(bool resumeWatching) {
         co_return;
     }
     printLine("Loading auto-encryption configuration from the preferences store");
+    const bool wasRunning = m_isRunning;
+    const bool watchedFolderChanged =
+        config->folders != m_folders || config->folderKeys != m_folderKeys;
+    const bool scanChanged = m_encryptExistingFiles != config->encryptExistingFiles;
     adopt(*config);
+    // Watching that goes on under the same configuration is left as it is: a restart walks every
+    // tree again and forgets which files were there before.
+    const bool unchanged = isWatching() && wasRunning && !watchedFolderChanged && !scanChanged;
     printLine("Loaded auto-encryption config: " + std::to_string(m_folders.size()) +
               " folders, running: " + boolText(m_isRunning));
     printLine("Loaded folders: " + listText(m_folders));
     try {
-        if (resumeWatching && m_isRunning && !m_folders.isEmpty()) {
+        if (resumeWatching && m_isRunning && !m_folders.isEmpty() && !unchanged) {
             QCoro::Task<bool> start = startWatching();
             co_await std::move(start);
             printLine("Auto-encryption watching started for " + std::to_string(m_folders.size()) +
@@ -186,10 +251,24 @@ QCoro::Task<void> AutoEncryptionService::saveConfig() {
 
 bool AutoEncryptionService::watchFolder(const QString& folder) {
     auto watcher = std::make_unique<platform::FolderWatcher>(folder);
+    connect(watcher.get(), &platform::FolderWatcher::ready, this,
+            [this](const QSet<platform::FileKey>& present) { m_tracker.addPresent(present); });
     connect(watcher.get(), &platform::FolderWatcher::fileCreated, this,
             &AutoEncryptionService::onFileEvent);
     connect(watcher.get(), &platform::FolderWatcher::fileChanged, this,
             &AutoEncryptionService::onFileChanged);
+    connect(watcher.get(), &platform::FolderWatcher::filesFound, this,
+            [this](const QStringList& paths) {
+                for (const QString& path : paths) {
+                    onFileEvent(path);
+                }
+            });
+    connect(watcher.get(), &platform::FolderWatcher::nameNotSupported, this,
+            &AutoEncryptionService::onNameNotSupported);
+    connect(watcher.get(), &platform::FolderWatcher::folderFailed, this,
+            [this](const QString& path, const QString& error) {
+                logActivity(QStringLiteral("Error scanning folder %1: %2").arg(path, error));
+            });
     connect(watcher.get(), &platform::FolderWatcher::watchError, this, [](const QString& message) {
         printLine("Folder watch error: " + message.toStdString());
     });
@@ -200,18 +279,60 @@ bool AutoEncryptionService::watchFolder(const QString& folder) {
     return true;
 }
 
+bool AutoEncryptionService::allWatchersReady() const {
+    return std::all_of(m_watchSubscriptions.begin(), m_watchSubscriptions.end(),
+                       [](const auto& entry) { return entry.second->isReady(); });
+}
+
+QCoro::Task<void> AutoEncryptionService::endWatchingRun() {
+    m_watchSubscriptions.clear();
+    m_pending.clear();
+    m_waitingForWriter.clear();
+    m_sweep.stop();
+    // The encryptions in hand see this at their next chunk and end with their working files
+    // removed and their originals in place; the next run gets a flag of its own.
+    m_stopping->store(true);
+    while (!m_filesInProgress.isEmpty()) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    }
+    m_stopping = std::make_shared<std::atomic<bool>>(false);
+    m_tracker.clear();
+    m_lock.release();
+}
+
+QString AutoEncryptionService::lockFile() {
+    return PreferencesStore::shared().fileName() + QStringLiteral(".watching");
+}
+
 QCoro::Task<bool> AutoEncryptionService::startWatching() {
     if (m_folders.isEmpty() || m_folderKeys.empty()) {
         co_return false;
     }
     try {
-        m_watchSubscriptions.clear();
-        m_stopping->store(false);
+        QCoro::Task<void> end = endWatchingRun();
+        co_await std::move(end);
+        if (!m_lock.acquire(lockFile())) {
+            m_watchesElsewhere = true;
+            printLine("Auto encryption is already watching in another process");
+            co_return false;
+        }
+        m_watchesElsewhere = false;
+        m_privateFolders = PrivateFolders();
         const QStringList folders = m_folders;
         for (const QString& folder : folders) {
-            if (!QFileInfo(folder).isDir() || !watchFolder(folder)) {
+            if (!watchFolder(folder)) {
                 printLine("Directory does not exist: " + folder.toStdString());
             }
+        }
+        if (m_watchSubscriptions.empty()) {
+            printLine("None of the watched folders can be watched");
+            m_lock.release();
+            co_return false;
+        }
+        // Every folder of every tree is watched, and the files already there are known, before
+        // watching counts as started; the walks run on workers meanwhile.
+        while (!allWatchersReady()) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
         }
         m_isRunning = true;
         QCoro::Task<void> save = saveConfig();
@@ -232,7 +353,8 @@ QCoro::Task<bool> AutoEncryptionService::startWatching() {
 
 QCoro::Task<void> AutoEncryptionService::stopWatching() {
     try {
-        m_watchSubscriptions.clear();
+        QCoro::Task<void> end = endWatchingRun();
+        co_await std::move(end);
         m_isRunning = false;
         QCoro::Task<void> save = saveConfig();
         co_await std::move(save);
@@ -257,8 +379,12 @@ QCoro::Task<void> AutoEncryptionService::addFolder(QString folder, QString key) 
         return true;
     });
     co_await std::move(change);
-    if (m_isRunning && !m_watchSubscriptions.contains(folder) && QFileInfo(folder).isDir()) {
-        watchFolder(folder);
+    if (m_isRunning && m_lock.held() && !m_watchSubscriptions.contains(folder) &&
+        watchFolder(folder)) {
+        // Which of its files were there before is known before the folder counts as watched.
+        while (!allWatchersReady()) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        }
     }
 }
 
@@ -303,27 +429,51 @@ QCoro::Task<void> AutoEncryptionService::encryptExistingFilesManually() {
 }
 
 void AutoEncryptionService::onFileEvent(const QString& path) {
-    if (path.isEmpty()) {
+    // Also while a file of this name is being encrypted: the name may stand for a new file already
+    // (its original deleted and made again), which the sweep takes once the encryption is done.
+    if (path.isEmpty() || m_watchSubscriptions.empty()) {
         return;
     }
-    schedule(path, settleDelayMs, 0);
+    m_waitingForWriter.remove(path);
+    schedule(path, 0);
 }
 
 void AutoEncryptionService::onFileChanged(const QString& path) {
-    // A file written again, or one that became readable: look at it once more, after the
-    // same settle delay.
-    if (!m_filesInProgress.contains(path)) {
-        schedule(path, settleDelayMs, m_pending.value(path).failures);
+    // Only completes the check that the writer of a new file has finished: a change to any other
+    // file does not make it new.
+    if (m_filesInProgress.contains(path)) {
+        return;
+    }
+    if (const auto pending = m_pending.constFind(path); pending != m_pending.constEnd()) {
+        schedule(path, pending->changes + 1);
+    } else if (m_waitingForWriter.remove(path)) {
+        schedule(path, 0);
     }
 }
 
-void AutoEncryptionService::schedule(const QString& path, qint64 delayMs, int failures) {
+void AutoEncryptionService::onNameNotSupported(const QString& path) {
+    if (m_unsupportedNames.contains(path)) {
+        return;
+    }
+    m_unsupportedNames.insert(path);
+    const QString error = QStringLiteral("File name is not valid UTF-8");
+    printLine("Error auto encrypting file " + path.toStdString() + ": " + error.toStdString());
+    logActivity(QStringLiteral("Error encrypting file: %1 - %2")
+                    .arg(QString::fromStdString(consoleName(path)), error));
+    emit encryptionFailed(path, error);
+}
+
+qint64 AutoEncryptionService::settleDelayFor(int changes) {
+    // A file that keeps changing gets longer each time, so a writer that pauses between bursts
+    // is less likely to have its file taken halfway.
+    return std::min<qint64>(qint64{settleDelayMs} << std::min(changes, 3), longestSettleDelayMs);
+}
+
+void AutoEncryptionService::schedule(const QString& path, int changes) {
     Pending& pending = m_pending[path];
-    const auto [size, modified] = snapshotOf(path);
-    pending.due = std::max(pending.due, nowMs() + delayMs);
-    pending.size = size;
-    pending.modified = modified;
-    pending.failures = failures;
+    pending.due = nowMs() + settleDelayFor(changes);
+    pending.snapshot = identityOf(path);
+    pending.changes = changes;
     if (!m_sweep.isActive()) {
         m_sweep.start();
     }
@@ -331,7 +481,10 @@ void AutoEncryptionService::schedule(const QString& path, qint64 delayMs, int fa
 
 void AutoEncryptionService::sweep() {
     const qint64 now = nowMs();
-    std::vector<std::pair<QString, int>> ready;
+    if (!allWatchersReady()) {
+        return; // which files were there at start is not known yet
+    }
+    std::vector<std::tuple<QString, platform::FileKey, engine::FileIdentity>> ready;
     for (auto it = m_pending.begin(); it != m_pending.end();) {
         Pending& pending = it.value();
         if (pending.due > now) {
@@ -339,28 +492,47 @@ void AutoEncryptionService::sweep() {
             continue;
         }
         const QString& path = it.key();
-        const auto [size, modified] = snapshotOf(path);
-        if (size < 0) {
-            it = m_pending.erase(it); // gone (or a folder): nothing to do
-            continue;
-        }
-        // A file still growing, or still open for writing, is not finished yet.
-        if (size != pending.size || modified != pending.modified ||
-            platform::isOpenForWriting(path)) {
-            pending.size = size;
-            pending.modified = modified;
+        if (m_filesInProgress.contains(path)) {
             pending.due = now + settleDelayMs;
             ++it;
             continue;
         }
-        if (!isAlreadyEncrypted(path)) {
-            ready.emplace_back(path, pending.failures);
+        const auto status = platform::statusOf(QFile::encodeName(path), false);
+        // Gone, a folder, a link, a FIFO, socket or device: nothing to encrypt, nothing to log.
+        if (!status || status->kind != platform::EntryKind::File || status->isLink ||
+            !m_tracker.isNew(status->key) || isAlreadyEncrypted(path)) {
+            it = m_pending.erase(it);
+            continue;
         }
+        const std::optional<engine::FileIdentity> snapshot = identityOf(path);
+        if (!snapshot) {
+            it = m_pending.erase(it);
+            continue;
+        }
+        if (snapshot != pending.snapshot) {
+            pending.changes += 1;
+            pending.snapshot = snapshot;
+            pending.due = now + settleDelayFor(pending.changes);
+            ++it;
+            continue;
+        }
+        if (m_privateFolders.holds(path)) {
+            it = m_pending.erase(it);
+            continue;
+        }
+        // Still open for writing: its writer's close (a change event) brings it back.
+        if (platform::isOpenForWriting(path)) {
+            m_waitingForWriter.insert(path);
+            it = m_pending.erase(it);
+            continue;
+        }
+        m_tracker.markTaken(status->key);
+        ready.emplace_back(path, status->key, *snapshot);
         it = m_pending.erase(it);
     }
-    for (const auto& [path, failures] : ready) {
+    for (const auto& [path, key, identity] : ready) {
         // Runs until its first wait; the coroutine keeps itself alive until it ends.
-        encryptFile(path, failures);
+        encryptFile(path, Taken{key, identity, Origin::NewFile});
     }
     if (m_pending.isEmpty()) {
         m_sweep.stop();
@@ -368,7 +540,7 @@ void AutoEncryptionService::sweep() {
 }
 
 bool AutoEncryptionService::isAlreadyEncrypted(const QString& path) const {
-    return path.endsWith(QStringLiteral(".encrypted")) || m_filesInProgress.contains(path);
+    return path.endsWith(QStringLiteral(".encrypted"));
 }
 
 std::optional<QString> AutoEncryptionService::keyFor(const QString& path) const {
@@ -389,7 +561,7 @@ std::optional<QString> AutoEncryptionService::keyFor(const QString& path) const 
     return std::nullopt;
 }
 
-QCoro::Task<void> AutoEncryptionService::encryptFile(QString path, int failures) {
+QCoro::Task<void> AutoEncryptionService::encryptFile(QString path, Taken taken) {
     if (!isFile(path) || m_filesInProgress.contains(path)) {
         co_return;
     }
@@ -403,7 +575,11 @@ QCoro::Task<void> AutoEncryptionService::encryptFile(QString path, int failures)
         printLine("Skipping file currently being encrypted: " + consoleName(path));
         co_return;
     }
-    if (isFile(path + QStringLiteral(".encrypted"))) {
+    // The scan of existing files leaves a file alone whose container is there (otherwise every
+    // start with originals kept would add another copy); a new file gets a container of its own
+    // under the next free name.
+    const bool containerExists = isFile(path + QStringLiteral(".encrypted"));
+    if (containerExists && taken.origin == Origin::Existing) {
         printLine("Skipping file with existing encrypted version: " + consoleName(path));
         co_return;
     }
@@ -421,102 +597,140 @@ QCoro::Task<void> AutoEncryptionService::encryptFile(QString path, int failures)
     const bool deleteOriginal = m_deleteOriginal;
     const auto stopping = m_stopping;
     std::string failure;
+    bool changedMeanwhile = false;
+    bool busy = false;
     try {
         QCoro::Task<EncryptionOutcome> work = runOnWorker<EncryptionOutcome>(
-            &m_encryptions, [path, key = *key, deleteOriginal, stopping](const ProgressReport&) {
-                const std::string file = path.toStdString();
-                const auto before = snapshotOf(path);
-                const std::string container = AdvancedEncryptionService::encryptFile(
-                    file,
-                    [&](double progress) {
-                        if (progress == 1.0) {
-                            printLine("Auto encryption completed for: " + consoleName(path));
-                        }
-                    },
-                    key.toStdString(), [stopping] { return stopping->load(); });
-                // A container of content that changed meanwhile is stale: drop our own fresh
-                // container and try again once the writer is done.
-                if (snapshotOf(path) != before || platform::isOpenForWriting(path)) {
-                    QFile::remove(QString::fromStdString(container));
-                    throw GeneralError("File changed while it was being encrypted");
-                }
-                EncryptionOutcome outcome{QString::fromStdString(container), false};
-                if (deleteOriginal) {
-                    if (!QFile::remove(path)) {
-                        throw engine::FileSystemError("Cannot delete the original", file);
-                    }
-                    outcome.originalDeleted = true;
-                }
-                return outcome;
+            &m_encryptions, [path, key = *key, deleteOriginal, stopping, before = taken.identity,
+                             containerExists](const ProgressReport&) {
+                return encryptOnWorker(path, key, deleteOriginal, stopping, before,
+                                       containerExists);
             });
         const EncryptionOutcome outcome = co_await std::move(work);
-        if (outcome.originalDeleted) {
+        changedMeanwhile = outcome.changedMeanwhile;
+        busy = outcome.busy;
+        if (!changedMeanwhile && !busy) {
+            if (outcome.originalDeleted) {
+                m_tracker.forget(taken.key);
+                QCoro::Task<void> log =
+                    logActivity(QStringLiteral("Original file deleted: %1")
+                                    .arg(QString::fromStdString(consoleName(path))));
+                co_await std::move(log);
+            }
+            if (outcome.containerPath != path + QStringLiteral(".encrypted")) {
+                QCoro::Task<void> log = logActivity(
+                    QStringLiteral("Encrypted version already exists for %1; encrypted to %2")
+                        .arg(QString::fromStdString(consoleName(path)),
+                             QString::fromStdString(consoleName(outcome.containerPath))));
+                co_await std::move(log);
+            }
             QCoro::Task<void> log =
-                logActivity(QStringLiteral("Original file deleted: %1")
+                logActivity(QStringLiteral("File encrypted: %1 (new format)")
                                 .arg(QString::fromStdString(consoleName(path))));
             co_await std::move(log);
+            printLine("Auto encrypted: " + consoleName(path) + " using AdvancedEncryptionService");
+            notifyEncryptedFileCreated(outcome.containerPath);
         }
-        QCoro::Task<void> log = logActivity(QStringLiteral("File encrypted: %1 (new format)")
-                                                .arg(QString::fromStdString(consoleName(path))));
-        co_await std::move(log);
-        printLine("Auto encrypted: " + consoleName(path) + " using AdvancedEncryptionService");
-        notifyEncryptedFileCreated(outcome.containerPath);
     } catch (const std::exception& error) {
         failure = engine::errorText(error);
     }
     m_filesInProgress.remove(path);
-    if (failure.empty() || m_stopping->load()) {
+    if (stopping->load()) {
         co_return;
     }
+    if (busy) {
+        // Waits for its next change event instead of failing.
+        m_tracker.forget(taken.key);
+        if (taken.origin == Origin::NewFile) {
+            m_waitingForWriter.insert(path);
+        }
+        co_return;
+    }
+    if (changedMeanwhile) {
+        // Written again while it was encrypted: not a failure, only not finished yet.
+        m_tracker.forget(taken.key);
+        if (taken.origin == Origin::NewFile) {
+            schedule(path, 1);
+        }
+        co_return;
+    }
+    if (failure.empty()) {
+        co_return;
+    }
+    // Logged once and left for the rest of this run: its identity stays taken.
     printLine("Error auto encrypting file " + path.toStdString() + ": " + failure);
+    emit encryptionFailed(path, QString::fromStdString(failure));
     QCoro::Task<void> log = logActivity(
         QStringLiteral("Error encrypting file: %1 - %2")
             .arg(QString::fromStdString(consoleName(path)), QString::fromStdString(failure)));
     co_await std::move(log);
-    // Not dropped for the rest of the run: a file that could not be read yet gets another try,
-    // later each time.
-    if (isFile(path) && !m_stopping->load()) {
-        const qint64 delay = std::min<qint64>(settleDelayMs * (qint64{2} << std::min(failures, 10)),
-                                              longestRetryDelayMs);
-        schedule(path, delay, failures + 1);
-    }
 }
 
 QCoro::Task<void> AutoEncryptionService::encryptExistingFilesInFolders() {
+    const auto stopping = m_stopping;
     QCoro::Task<void> begin =
         logActivity(QStringLiteral("Starting to encrypt existing files in watched folders"));
     co_await std::move(begin);
     const QStringList folders = m_folders;
+    const PrivateFolders privateFolders;
     for (const QString& folder : folders) {
+        if (stopping->load()) {
+            break;
+        }
         if (!QFileInfo(folder).isDir()) {
             continue;
         }
-        QStringList files;
-        std::string listingError;
+        struct Listing {
+            std::vector<std::pair<QString, platform::FileKey>> files;
+            QStringList failures;
+        };
+        Listing listing;
         try {
-            QCoro::Task<QStringList> list =
-                runOnWorker<QStringList>(&m_encryptions, [folder](const ProgressReport&) {
-                    QSet<QString> visited;
-                    QStringList found;
-                    listFiles(folder, visited, found);
+            // Links inside the tree are never followed: a link may lead out of the folder the
+            // user chose to protect.
+            QCoro::Task<Listing> list =
+                runOnWorker<Listing>(&m_encryptions, [folder, stopping](const ProgressReport&) {
+                    Listing found;
+                    platform::TreeVisitor visitor;
+                    visitor.cancelled = [&] { return stopping->load(); };
+                    visitor.entry = [&](const platform::TreeEntry& entry) {
+                        if (entry.status.kind == platform::EntryKind::File &&
+                            !entry.status.isLink && entry.pathIsExact) {
+                            found.files.emplace_back(entry.path, entry.status.key);
+                        }
+                    };
+                    visitor.folderFailed = [&](const QString& path, std::error_code error) {
+                        found.failures.push_back(
+                            QStringLiteral("Error scanning folder %1: %2")
+                                .arg(path, QString::fromStdString(error.message())));
+                    };
+                    platform::walkTree(folder, platform::LinkPolicy::Never, visitor);
                     return found;
                 });
-            files = co_await std::move(list);
+            listing = co_await std::move(list);
         } catch (const std::exception& error) {
-            listingError = engine::errorText(error);
+            listing.failures.push_back(
+                QStringLiteral("Error scanning folder %1: %2")
+                    .arg(folder, QString::fromStdString(engine::errorText(error))));
         }
-        if (!listingError.empty()) {
-            QCoro::Task<void> log =
-                logActivity(QStringLiteral("Error scanning folder %1: %2")
-                                .arg(folder, QString::fromStdString(listingError)));
+        for (const QString& failure : listing.failures) {
+            QCoro::Task<void> log = logActivity(failure);
             co_await std::move(log);
-            continue;
         }
-        for (const QString& file : files) {
-            if (file.endsWith(QStringLiteral(".encrypted")) || m_filesInProgress.contains(file)) {
+        for (const auto& [file, key] : listing.files) {
+            if (stopping->load()) {
+                break;
+            }
+            if (file.endsWith(QStringLiteral(".encrypted")) || m_filesInProgress.contains(file) ||
+                privateFolders.holds(file) || m_tracker.wasTaken(key)) {
                 continue;
             }
-            QCoro::Task<void> encrypt = encryptFile(file, 0);
+            const std::optional<engine::FileIdentity> identity = identityOf(file);
+            if (!identity) {
+                continue;
+            }
+            m_tracker.markTaken(key);
+            QCoro::Task<void> encrypt = encryptFile(file, Taken{key, *identity, Origin::Existing});
             co_await std::move(encrypt);
         }
     }
@@ -590,11 +804,9 @@ QCoro::Task<void> AutoEncryptionService::clearLogs() {
 }
 
 QCoro::Task<void> AutoEncryptionService::shutdown() {
-    m_watchSubscriptions.clear();
-    m_pending.clear();
-    m_sweep.stop();
-    m_stopping->store(true);
-    while (!m_filesInProgress.isEmpty() || m_logWriting) {
+    QCoro::Task<void> end = endWatchingRun();
+    co_await std::move(end);
+    while (m_logWriting) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
     }
 }
@@ -602,7 +814,13 @@ QCoro::Task<void> AutoEncryptionService::shutdown() {
 void AutoEncryptionService::forgetState() {
     m_watchSubscriptions.clear();
     m_pending.clear();
+    m_waitingForWriter.clear();
     m_sweep.stop();
+    // Encryptions in hand end at their next chunk, their originals kept.
+    m_stopping->store(true);
+    m_stopping = std::make_shared<std::atomic<bool>>(false);
+    m_tracker.clear();
+    m_lock.release();
     resetPersistedFields();
     m_configProblem.reset();
     printLine("Auto-encryption stopped and its configuration forgotten after the reset");

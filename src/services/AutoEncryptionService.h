@@ -1,5 +1,11 @@
 #pragma once
 
+#include "NewFileTracker.h"
+#include "PrivateFolders.h"
+#include "WatchingLock.h"
+
+#include "engine/FileIdentity.h"
+
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
@@ -62,42 +68,60 @@ public:
     [[nodiscard]] const std::optional<QString>& configProblem() const noexcept {
         return m_configProblem;
     }
+    // This process watches now (as opposed to the stored state saying watching is on).
+    [[nodiscard]] bool isWatching() const noexcept { return !m_watchSubscriptions.empty(); }
+    // The last start found another process of this user watching already.
+    [[nodiscard]] bool watchesElsewhere() const noexcept { return m_watchesElsewhere; }
     [[nodiscard]] int watchCount() const noexcept {
         return static_cast<int>(m_watchSubscriptions.size());
     }
 
     // Nothing waits for its settle delay or is being encrypted.
     [[nodiscard]] bool isIdle() const noexcept;
-    // Stops watching without changing the stored state, abandons waiting files and ends the
-    // encryptions in hand cleanly (their working files removed); for a process that exits.
+    // Stops watching without changing the stored state, abandons waiting files and cancels the
+    // encryptions in hand (their working files removed, originals kept); for a process that exits.
     QCoro::Task<void> shutdown();
     // After the application data was reset: stops watching and forgets the configuration,
     // without writing anything (the stored records are gone; nothing old may come back).
     void forgetState();
 
+    // The first wait after a new file was reported; it grows while the file keeps changing.
     static constexpr int settleDelayMs = 1000;
     static constexpr int logCapacity = 100;
 
 signals:
     void encryptedFileCreated(const QString& containerPath);
+    // A file could not be encrypted and stays as it is for the rest of this run.
+    void encryptionFailed(const QString& path, const QString& error);
 
 private:
     AutoEncryptionService();
 
     struct Pending {
         qint64 due = 0; // ms since the epoch
-        qint64 size = -1;
-        qint64 modified = -1;
-        int failures = 0;
+        std::optional<engine::FileIdentity> snapshot;
+        int changes = 0; // seen since it was reported: each one lengthens the settle delay
+    };
+    enum class Origin { NewFile, Existing };
+    struct Taken {
+        platform::FileKey key;
+        engine::FileIdentity identity; // when it was taken
+        Origin origin = Origin::NewFile;
     };
 
     bool watchFolder(const QString& folder);
+    [[nodiscard]] bool allWatchersReady() const;
+    // Drops the watches and every file waiting, and cancels the encryptions in hand.
+    QCoro::Task<void> endWatchingRun();
+    [[nodiscard]] static QString lockFile();
     void onFileEvent(const QString& path);
     void onFileChanged(const QString& path);
-    void schedule(const QString& path, qint64 delayMs, int failures);
+    void onNameNotSupported(const QString& path);
+    [[nodiscard]] static qint64 settleDelayFor(int changes);
+    void schedule(const QString& path, int changes);
     void sweep();
     [[nodiscard]] bool isAlreadyEncrypted(const QString& path) const;
-    QCoro::Task<void> encryptFile(QString path, int failures);
+    QCoro::Task<void> encryptFile(QString path, Taken taken);
     QCoro::Task<void> encryptExistingFilesInFolders();
     void notifyEncryptedFileCreated(const QString& containerPath);
     QCoro::Task<void> logActivity(QString message);
@@ -116,10 +140,17 @@ private:
 
     std::map<QString, std::unique_ptr<platform::FolderWatcher>> m_watchSubscriptions;
     QHash<QString, Pending> m_pending;
-    QSet<QString> m_filesInProgress;
+    QSet<QString> m_filesInProgress;  // being encrypted now
+    QSet<QString> m_waitingForWriter; // new files still open for writing: their close brings them
+    QSet<QString> m_unsupportedNames; // logged once each
+    NewFileTracker m_tracker;
+    PrivateFolders m_privateFolders;
+    WatchingLock m_lock;
+    bool m_watchesElsewhere = false;
     QStringList m_logQueue; // entries waiting for the next write of the log
     bool m_logWriting = false;
     QTimer m_sweep;
+    // One per run of watching, set when the run ends: the encryptions of that run see it.
     std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
     QThreadPool m_encryptions;
 };

@@ -225,13 +225,17 @@ TEST_F(Cli, WatchesFoldersWithTheApplicationsConfiguration) {
     // Watch in the foreground, drop a file in, then stop with SIGINT.
     const std::string script =
         "env -u SELVARIN_PASSWORD " + environment + " " + shellQuote(SELVARIN_CLI_PATH) +
-        " watch run >/dev/null 2>&1 & pid=$!; sleep 1; echo content > " +
+        " watch run >/dev/null 2>&1 & pid=$!; sleep 1; env -u SELVARIN_PASSWORD " + environment +
+        " " + shellQuote(SELVARIN_CLI_PATH) + " watch run 2>&1; echo second=$?; echo content > " +
         shellQuote((data / "new.txt").string()) + "; for i in $(seq 200); do [ -f " +
         shellQuote((data / "new.txt.encrypted").string()) + " ] && [ ! -f " +
         shellQuote((data / "new.txt").string()) +
         " ] && break; sleep 0.1; done; kill -INT $pid; wait $pid; echo status=$?";
     const auto watched = runCommand("bash -c " + shellQuote(script));
     EXPECT_TRUE(contains(watched.output, "status=0")) << watched.output;
+    EXPECT_TRUE(contains(watched.output, "watching already runs in another process"))
+        << watched.output;
+    EXPECT_TRUE(contains(watched.output, "second=1")) << "one watching process per user";
     EXPECT_EQ(listFolder(data), std::vector<std::string>{"new.txt.encrypted"});
     EXPECT_TRUE(selvarin::engine::AdvancedEncryptionService::validatePassword(
         (data / "new.txt.encrypted").string(), "folder key"));

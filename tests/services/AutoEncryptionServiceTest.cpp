@@ -17,7 +17,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace selvarin::testing;
@@ -152,10 +154,18 @@ TEST_F(AutoEncryption, SkipsContainersWorkingFilesAndFilesThatAreGoneOrAlreadyDo
     writeFile((data / "plain.txt").string(), std::string("plain"));
     ASSERT_TRUE(appears(data / "plain.txt.encrypted"));
     waitUntilIdle();
+    // A new file beside an existing container of its name gets a container of its own under the
+    // next free name; the existing one is never replaced.
+    ASSERT_TRUE(appears(data / "has (2).txt.encrypted"));
+    waitUntilIdle();
     EXPECT_EQ(listFolder(data),
-              (std::vector<std::string>{"has.txt", "has.txt.encrypted", "hidden-container.bin",
-                                        "plain.txt", "plain.txt.encrypted", "upper.ENCRYPTED",
-                                        "work.decrypting"}));
+              (std::vector<std::string>{"has (2).txt.encrypted", "has.txt", "has.txt.encrypted",
+                                        "hidden-container.bin", "plain.txt", "plain.txt.encrypted",
+                                        "upper.ENCRYPTED", "work.decrypting"}));
+    EXPECT_EQ(readFile((data / "has.txt.encrypted").string()), Bytes{'x'});
+    EXPECT_TRUE(opensWith(data / "has (2).txt.encrypted", "k"));
+    EXPECT_TRUE(anyEndsWith(logs(), "Encrypted version already exists for has.txt; encrypted to "
+                                    "has (2).txt.encrypted"));
 }
 
 TEST_F(AutoEncryption, DeletesTheOriginalOnlyOnceASlowWriterHasFinished) {
@@ -188,23 +198,40 @@ TEST_F(AutoEncryption, DeletesTheOriginalOnlyOnceASlowWriterHasFinished) {
     EXPECT_TRUE(anyEndsWith(logs(), "] Original file deleted: slow.log"));
 }
 
-TEST_F(AutoEncryption, AFileThatCannotBeTakenYetIsTriedAgainLater) {
+TEST_F(AutoEncryption, ABusyFileWaitsForItsNextChangeAndAFailedOneIsLoggedOnce) {
     const fs::path data = folder("data");
     watch(data, "k");
     start();
-    // Another operation holds the file's working file: the first try must fail, not the last.
-    const fs::path file = data / "busy.txt";
-    const int lock = ::open((file.string() + ".encrypting").c_str(), O_WRONLY | O_CREAT, 0600);
+    // Another operation holds the file's working file: busy, not failed.
+    const fs::path busy = data / "busy.txt";
+    const int lock = ::open((busy.string() + ".encrypting").c_str(), O_WRONLY | O_CREAT, 0600);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-    writeFile(file.string(), std::string("busy"));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return anyContains(logs(), "The file is already being processed by another operation");
-        },
-        patienceMs));
+    writeFile(busy.string(), std::string("busy"));
+    // A name one working-file suffix too long for the file system fails on every try.
+    const fs::path failing = data / (std::string(250, 'n') + ".txt");
+    writeFile(failing.string(), std::string("fails"));
+    // Neither a FIFO nor anything made after it holds up the rest, and a FIFO is not logged.
+    ASSERT_EQ(::mkfifo((data / "pipe").c_str(), 0600), 0);
+    writeFile((data / "after.txt").string(), std::string("after"));
+    ASSERT_TRUE(appears(data / "after.txt.encrypted"));
+    waitUntilIdle();
+    for (int touch = 0; touch < 3; ++touch) {
+        writeFile(failing.string(), std::string("fails again ") + std::to_string(touch));
+        QTest::qWait(AutoEncryptionService::settleDelayMs);
+    }
+    waitUntilIdle();
+    const QStringList log = logs();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const QString& l) { return l.contains("Error encrypting file:"); }),
+              1)
+        << log.join('\n').toStdString();
+    EXPECT_FALSE(anyContains(log, "pipe"));
+    EXPECT_FALSE(fs::exists(data / "busy.txt.encrypted"));
+
     ::close(lock);
-    fs::remove(file.string() + ".encrypting");
+    fs::remove(busy.string() + ".encrypting");
+    writeFile(busy.string(), std::string("busy, now finished")); // its next change
     ASSERT_TRUE(appears(data / "busy.txt.encrypted"));
     waitUntilIdle();
     EXPECT_TRUE(opensWith(data / "busy.txt.encrypted", "k"));
@@ -253,6 +280,14 @@ TEST_F(AutoEncryption, ConfigurationRoundTripAndRestartOnLoad) {
                                 return l.endsWith("Auto encryption started for 1 folder(s)");
                             }),
               2);
+    // Loading the same configuration again leaves watching as it is.
+    finish(service.loadConfig());
+    const QStringList again = logs();
+    EXPECT_EQ(std::count_if(again.begin(), again.end(),
+                            [](const QString& l) {
+                                return l.endsWith("Auto encryption started for 1 folder(s)");
+                            }),
+              2);
     EXPECT_TRUE(QRegularExpression(R"(^\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\] )")
                     .match(log.front())
                     .hasMatch())
@@ -276,4 +311,244 @@ TEST_F(AutoEncryption, StartNeedsFoldersAndKeysAndTheLogKeepsTheNewestHundred) {
     ASSERT_EQ(log.size(), 100);
     EXPECT_TRUE(log.front().endsWith("Original files will be preserved")) << "entry 6 of 105";
     EXPECT_TRUE(log.back().endsWith("Original files will be deleted after encryption"));
+}
+
+namespace {
+
+// How a case changes the watched tree once watching runs.
+struct NewFileCase {
+    const char* what;
+    std::function<void(const fs::path& data, const fs::path& outside)> act;
+    std::vector<std::string> containers; // that must exist afterwards, below data
+    std::vector<std::string> noContainers;
+};
+
+void renameOver(const fs::path& from, const fs::path& to) {
+    ASSERT_EQ(::rename(from.c_str(), to.c_str()), 0);
+}
+
+} // namespace
+
+TEST_F(AutoEncryption, OnlyFilesThatCameInAfterTheStartAreTaken) {
+    const fs::path data = folder("data");
+    const fs::path outside = folder("outside");
+    for (const char* old : {"touched.txt", "appended.txt", "chmodded.txt", "edited.txt",
+                            "saved.txt", "sub/old in sub.txt"}) {
+        fs::create_directories((data / old).parent_path());
+        writeFile((data / old).string(), std::string("old content"));
+    }
+    writeFile((outside / "moved in.txt").string(), std::string("from outside"));
+    watch(data, "k");
+    finish(service.setDeleteOriginal(false));
+    start();
+
+    const std::vector<NewFileCase> cases = {
+        {"created after start",
+         [](const fs::path& d, const fs::path&) { writeFile((d / "created.txt").string(), "c"); },
+         {"created.txt.encrypted"},
+         {}},
+        {"moved in from outside the tree",
+         [](const fs::path& d, const fs::path& o) {
+             renameOver(o / "moved in.txt", d / "moved in.txt");
+         },
+         {"moved in.txt.encrypted"},
+         {}},
+        {"a download's temporary name renamed within the tree",
+         [](const fs::path& d, const fs::path&) {
+             writeFile((d / "download.bin.part").string(), "downloaded");
+             renameOver(d / "download.bin.part", d / "download.bin");
+         },
+         {"download.bin.encrypted"},
+         {"download.bin.part.encrypted", "download (2).bin.encrypted"}},
+        {"rsync's hidden temporary name renamed within the tree",
+         [](const fs::path& d, const fs::path&) {
+             writeFile((d / ".synced.txt.a1B2c3").string(), "synced");
+             renameOver(d / ".synced.txt.a1B2c3", d / "synced.txt");
+         },
+         {"synced.txt.encrypted"},
+         {".synced.txt.a1B2c3.encrypted"}},
+        {"an old file touched",
+         [](const fs::path& d, const fs::path&) {
+             ASSERT_EQ(::utimensat(AT_FDCWD, (d / "touched.txt").c_str(), nullptr, 0), 0);
+         },
+         {},
+         {"touched.txt.encrypted"}},
+        {"an old file appended to",
+         [](const fs::path& d, const fs::path&) {
+             std::ofstream((d / "appended.txt"), std::ios::app) << " and more";
+         },
+         {},
+         {"appended.txt.encrypted"}},
+        {"an old file chmod'ed",
+         [](const fs::path& d, const fs::path&) {
+             fs::permissions(d / "chmodded.txt", fs::perms::owner_read | fs::perms::owner_write);
+         },
+         {},
+         {"chmodded.txt.encrypted"}},
+        {"an old file edited in place",
+         [](const fs::path& d, const fs::path&) {
+             std::fstream file(d / "edited.txt", std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(0);
+             file << "NEW";
+         },
+         {},
+         {"edited.txt.encrypted"}},
+        {"a subfolder of old files renamed within the tree",
+         [](const fs::path& d, const fs::path&) { renameOver(d / "sub", d / "renamed sub"); },
+         {},
+         {"renamed sub/old in sub.txt.encrypted", "sub/old in sub.txt.encrypted"}},
+        {"an old file replaced by an editor's atomic save",
+         [](const fs::path& d, const fs::path&) {
+             writeFile((d / ".saved.txt.swp").string(), "saved anew");
+             renameOver(d / ".saved.txt.swp", d / "saved.txt");
+         },
+         {"saved.txt.encrypted"},
+         {".saved.txt.swp.encrypted"}},
+    };
+    for (const NewFileCase& c : cases) {
+        c.act(data, outside);
+    }
+    for (const NewFileCase& c : cases) {
+        for (const std::string& container : c.containers) {
+            EXPECT_TRUE(appears(data / container)) << c.what;
+        }
+    }
+    waitUntilIdle();
+    QTest::qWait(2 * AutoEncryptionService::settleDelayMs); // time for anything wrongly taken
+    waitUntilIdle();
+    for (const NewFileCase& c : cases) {
+        for (const std::string& container : c.noContainers) {
+            EXPECT_FALSE(fs::exists(data / container)) << c.what << ": " << container;
+        }
+    }
+    Bytes saved = readFile((data / "saved.txt").string());
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), "saved anew");
+    fs::rename(data / "saved.txt.encrypted", outside / "saved.txt.encrypted");
+    (void)AdvancedEncryptionService::decryptFile((outside / "saved.txt.encrypted").string(), {},
+                                                 "k");
+    saved = readFile((outside / "saved.txt").string());
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), "saved anew") << "the new content";
+}
+
+TEST_F(AutoEncryption, AfterDroppedEventsOnlyFilesNotThereAtStartAreTaken) {
+    const fs::path data = folder("data");
+    writeFile((data / "old a.txt").string(), std::string("a"));
+    writeFile((data / "old b.txt").string(), std::string("b"));
+    watch(data, "k");
+    start();
+    // More change events than the system queues, before the watcher can read any: the queue
+    // overflows, and the file made then is only found by looking at the whole tree again.
+    std::ifstream limitFile("/proc/sys/fs/inotify/max_queued_events");
+    int limit = 16384;
+    limitFile >> limit;
+    for (int i = 0; i <= limit / 2 + 10; ++i) {
+        for (const char* name : {"old a.txt", "old b.txt"}) {
+            ASSERT_EQ(::chmod((data / name).c_str(), (i % 2) ? 0600 : 0644), 0);
+        }
+    }
+    writeFile((data / "new.txt").string(), std::string("new"));
+    ASSERT_TRUE(appears(data / "new.txt.encrypted"));
+    waitUntilIdle();
+    QTest::qWait(AutoEncryptionService::settleDelayMs);
+    waitUntilIdle();
+    EXPECT_EQ(listFolder(data),
+              (std::vector<std::string>{"new.txt", "new.txt.encrypted", "old a.txt", "old b.txt"}));
+}
+
+TEST_F(AutoEncryption, AFileWrittenInBurstsWithOriginalsDeletedLeavesNoPlainText) {
+    const fs::path data = folder("data");
+    watch(data, "k");
+    finish(service.setDeleteOriginal(true));
+    start();
+    const fs::path file = data / "burst.log";
+    writeFile(file.string(), std::string("first burst"));
+    ASSERT_TRUE(appears(data / "burst.log.encrypted"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(file); }, patienceMs));
+    writeFile(file.string(), std::string("second burst")); // re-creates it
+    ASSERT_TRUE(appears(data / "burst (2).log.encrypted"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(file); }, patienceMs));
+    waitUntilIdle();
+    EXPECT_EQ(listFolder(data),
+              (std::vector<std::string>{"burst (2).log.encrypted", "burst.log.encrypted"}));
+    const fs::path out = folder("out");
+    for (const auto& [container, text] : std::vector<std::pair<std::string, std::string>>{
+             {"burst.log.encrypted", "first burst"}, {"burst (2).log.encrypted", "second burst"}}) {
+        fs::rename(data / container, out / container);
+        const std::string plain =
+            AdvancedEncryptionService::decryptFile((out / container).string(), {}, "k");
+        const Bytes content = readFile(plain);
+        EXPECT_EQ(std::string(content.begin(), content.end()), text);
+    }
+}
+
+TEST_F(AutoEncryption, StopDropsWaitingFilesAndCancelsTheEncryptionInHand) {
+    const fs::path data = folder("data");
+    watch(data, "k");
+    finish(service.setDeleteOriginal(true));
+    start();
+    // Large enough that its encryption is still running when Stop comes.
+    const fs::path large = data / "large.bin";
+    writeFile(large.string(), std::string(std::size_t{256} << 20, 'L'));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return fs::exists(data / "large.bin.encrypting"); }, patienceMs));
+    writeFile((data / "settling.txt").string(), std::string("settling"));
+    QTest::qWait(100);
+    finish(service.stopWatching());
+    EXPECT_TRUE(service.isIdle());
+    QTest::qWait(3 * AutoEncryptionService::settleDelayMs);
+    EXPECT_EQ(listFolder(data), (std::vector<std::string>{"large.bin", "settling.txt"}))
+        << "nothing taken after Stop; the working file is gone and the original kept";
+}
+
+TEST_F(AutoEncryption, LinksAndTheProgramsOwnFoldersAreNeverTaken) {
+    const fs::path home = folder("home");
+    const fs::path documents = folder("home/Documents");
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.string()));
+    const fs::path elsewhere = folder("elsewhere");
+    writeFile((elsewhere / "outside.txt").string(), std::string("outside"));
+    fs::create_directory_symlink(elsewhere, documents / "dirlink");
+    writeFile((documents / "existing.txt").string(), std::string("existing"));
+    fs::create_symlink(documents / "existing.txt", documents / "filelink.txt");
+    fs::create_directories(documents / "secure_storage");
+    writeFile((documents / "secure_storage" / "old hidden").string(), std::string("h"));
+    // The folder is given as a link: watched at its target, its key found under the given path.
+    const fs::path linkedRoot = dir.path() / "docs link";
+    fs::create_directory_symlink(documents, linkedRoot);
+    watch(linkedRoot, "k");
+    finish(service.setEncryptExistingFiles(true));
+    finish(service.setDeleteOriginal(true));
+    start();
+    EXPECT_TRUE(fs::exists(documents / "existing.txt.encrypted"));
+    EXPECT_TRUE(opensWith(documents / "existing.txt.encrypted", "k"));
+
+    writeFile((documents / "new.txt").string(), std::string("new"));
+    writeFile((documents / "secure_storage" / "just hidden").string(), std::string("hidden"));
+    fs::create_symlink(documents / "new.txt", documents / "new link.txt");
+    writeFile((elsewhere / "also outside.txt").string(), std::string("outside"));
+    ASSERT_TRUE(appears(documents / "new.txt.encrypted"));
+    waitUntilIdle();
+    QTest::qWait(AutoEncryptionService::settleDelayMs);
+    waitUntilIdle();
+    qputenv("HOME", savedHome);
+    EXPECT_TRUE(opensWith(documents / "new.txt.encrypted", "k"));
+    EXPECT_EQ(listFolder(elsewhere), (std::vector<std::string>{"also outside.txt", "outside.txt"}));
+    EXPECT_EQ(listFolder(documents / "secure_storage"),
+              (std::vector<std::string>{"just hidden", "old hidden"}));
+    EXPECT_FALSE(fs::exists(documents / "filelink.txt.encrypted"));
+    EXPECT_FALSE(fs::exists(documents / "new link.txt.encrypted"));
+}
+
+TEST_F(AutoEncryption, NothingToWatchLeavesTheStateInactiveAndANameThatIsNotUtf8IsLogged) {
+    watch(dir.path() / "missing", "k");
+    EXPECT_FALSE(finish(service.startWatching()));
+    EXPECT_FALSE(service.isRunning());
+    finish(service.removeFolder(QString::fromStdString((dir.path() / "missing").string())));
+
+    const fs::path data = folder("data");
+    watch(data, "k");
+    start();
+    writeFile((data / "bad \xff\xfe name.txt").string(), std::string("x"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return anyContains(logs(), "File name is not valid UTF-8"); },
+                                patienceMs));
 }

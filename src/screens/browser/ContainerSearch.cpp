@@ -3,92 +3,33 @@
 #include "screens/browser/ContainerNames.h"
 
 #include "engine/EngineError.h"
-
-#include <QFile>
-
-#include <algorithm>
-#include <filesystem>
-#include <set>
-#include <system_error>
-#include <vector>
+#include "platform/TreeWalk.h"
 
 namespace selvarin::screens {
 
-namespace {
-
-namespace fs = std::filesystem;
-
-class Walk {
-public:
-    explicit Walk(const ContainerSearch::Reports& reports)
-        : m_reports(reports) {}
-
-    void folder(const fs::path& path, const QString& text) {
-        std::error_code error;
-        const fs::path canonical = fs::canonical(path, error);
-        if (error) {
-            fail(error, text);
-            return;
-        }
-        if (!m_visited.insert(canonical).second) {
-            return;
-        }
-        std::vector<fs::path> names;
-        for (fs::directory_iterator it(path, error), end; !error && it != end;
-             it.increment(error)) {
-            names.push_back(it->path().filename());
-        }
-        if (error) {
-            fail(error, text);
-            return;
-        }
-        std::sort(names.begin(), names.end());
-        const QString prefix = text.endsWith(QLatin1Char('/')) ? text : text + QLatin1Char('/');
-        for (const fs::path& name : names) {
-            const fs::path child = path / name;
-            const QString childText = prefix + QFile::decodeName(name.c_str());
-            count();
-            std::error_code statusError;
-            const fs::file_status status = fs::status(child, statusError); // follows links
-            if (fs::is_directory(status)) {
-                folder(child, childText);
-            } else if (fs::is_regular_file(status) &&
-                       ContainerNames::hasContainerEnding(childText)) {
-                m_found.push_back(childText);
-            }
-        }
-    }
-
-    [[nodiscard]] QStringList found() const { return m_found; }
-
-private:
-    void count() {
-        m_entries += 1;
-        if (m_entries % 100 == 0 && m_reports.everyHundred) {
-            m_reports.everyHundred(m_entries, static_cast<int>(m_found.size()));
-        }
-    }
-
-    void fail(const std::error_code& error, const QString& text) {
-        if (m_reports.folderFailed) {
-            const engine::FileSystemError failure("Cannot list folder: " + error.message(),
-                                                  text.toStdString());
-            m_reports.folderFailed(QString::fromStdString(failure.text()));
-        }
-    }
-
-    const ContainerSearch::Reports& m_reports;
-    std::set<fs::path> m_visited;
-    QStringList m_found;
-    int m_entries = 0;
-};
-
-} // namespace
-
 QStringList ContainerSearch::find(const QString& folder, const Reports& reports) {
-    Walk walk(reports);
-    walk.folder(fs::path(QFile::encodeName(folder).toStdString()), folder);
-    return walk.found();
+    QStringList found;
+    int entries = 0;
+    platform::TreeVisitor visitor;
+    visitor.entry = [&](const platform::TreeEntry& entry) {
+        entries += 1;
+        if (entries % 100 == 0 && reports.everyHundred) {
+            reports.everyHundred(entries, static_cast<int>(found.size()));
+        }
+        if (entry.status.kind == platform::EntryKind::File &&
+            ContainerNames::hasContainerEnding(entry.path)) {
+            found.push_back(entry.path);
+        }
+    };
+    visitor.folderFailed = [&](const QString& path, std::error_code error) {
+        if (reports.folderFailed) {
+            const engine::FileSystemError failure("Cannot list folder: " + error.message(),
+                                                  path.toStdString());
+            reports.folderFailed(QString::fromStdString(failure.text()));
+        }
+    };
+    platform::walkTree(folder, platform::LinkPolicy::Follow, visitor);
+    return found;
 }
 
 } // namespace selvarin::screens
