@@ -1,8 +1,11 @@
 #include "WatchCommands.h"
 
+#include "ListingText.h"
 #include "PasswordSource.h"
 
 #include "engine/Console.h"
+#include "records/PreferenceKeys.h"
+#include "records/PreferencesStore.h"
 #include "services/AutoEncryptionService.h"
 
 #include <QCoreApplication>
@@ -11,6 +14,7 @@
 
 #include <coroutine>
 #include <csignal>
+#include <functional>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -77,6 +81,21 @@ QCoro::Task<void> stopSignal() {
     ::close(fd);
 }
 
+// The service reports a failed save only on the console. Every save seals the configuration
+// afresh (new salt), so a stored value that did not change means the change never arrived.
+std::optional<QString> storedConfiguration() {
+    return records::PreferencesStore::shared().getString(records::keys::autoEncryptionConfig);
+}
+
+int savedOrFailed(const std::optional<QString>& before) {
+    const std::optional<QString> after = storedConfiguration();
+    if (after && after != before) {
+        return 0;
+    }
+    printError("selvarin-cli watch: the change could not be saved to the preferences");
+    return 1;
+}
+
 int usage(const std::string& message) {
     printError("selvarin-cli watch: " + message);
     printError(usageText(Command::Watch));
@@ -121,6 +140,7 @@ QCoro::Task<int> runWatch(Invocation invocation) {
     sendConsoleLinesToStandardError();
     QCoro::Task<void> load = service.loadConfig(false);
     co_await std::move(load);
+    const std::optional<QString> before = storedConfiguration();
 
     if (sub == "add" && expect(2)) {
         const QString folder = QFileInfo(QString::fromStdString(args[1])).absoluteFilePath();
@@ -134,7 +154,7 @@ QCoro::Task<int> runWatch(Invocation invocation) {
         const std::string key = obtainPassword(PasswordRequest{invocation.passwordFile, true});
         QCoro::Task<void> add = service.addFolder(folder, QString::fromStdString(key));
         co_await std::move(add);
-        co_return 0;
+        co_return savedOrFailed(before);
     }
     if (sub == "remove" && expect(2)) {
         const QString folder = QFileInfo(QString::fromStdString(args[1])).absoluteFilePath();
@@ -149,12 +169,12 @@ QCoro::Task<int> runWatch(Invocation invocation) {
         co_return 0;
     }
     if (sub == "list" && expect(1)) {
-        printLine(std::string("Running: ") + (service.isRunning() ? "yes" : "no"));
-        printLine(std::string("Delete original: ") + (service.deleteOriginal() ? "on" : "off"));
-        printLine(std::string("Encrypt existing files: ") +
+        printData(std::string("Running: ") + (service.isRunning() ? "yes" : "no"));
+        printData(std::string("Delete original: ") + (service.deleteOriginal() ? "on" : "off"));
+        printData(std::string("Encrypt existing files: ") +
                   (service.encryptExistingFiles() ? "on" : "off"));
         for (const QString& folder : service.folders()) {
-            printLine("Folder: " + folder.toStdString());
+            printData("Folder: " + escapedForListing(folder.toStdString()));
         }
         co_return 0;
     }
@@ -163,12 +183,12 @@ QCoro::Task<int> runWatch(Invocation invocation) {
         if (args[1] == "delete-original") {
             QCoro::Task<void> set = service.setDeleteOriginal(value);
             co_await std::move(set);
-            co_return 0;
+            co_return savedOrFailed(before);
         }
         if (args[1] == "encrypt-existing") {
             QCoro::Task<void> set = service.setEncryptExistingFiles(value);
             co_await std::move(set);
-            co_return 0;
+            co_return savedOrFailed(before);
         }
     }
     if (sub == "start" && expect(1)) {
@@ -187,7 +207,7 @@ QCoro::Task<int> runWatch(Invocation invocation) {
     if (sub == "log" && expect(1)) {
         QCoro::Task<QStringList> read = service.getLogs();
         for (const QString& line : co_await std::move(read)) {
-            printLine(line.toStdString());
+            printData(escapedForListing(line.toStdString()));
         }
         co_return 0;
     }
