@@ -10,7 +10,7 @@ namespace {
 const std::map<std::string, Command> commandNames = {
     {"encrypt", Command::Encrypt}, {"decrypt", Command::Decrypt}, {"verify", Command::Verify},
     {"info", Command::Info},       {"hide", Command::Hide},       {"restore", Command::Restore},
-    {"hidden", Command::Hidden},   {"watch", Command::Watch},
+    {"hidden", Command::Hidden},   {"watch", Command::Watch},     {"rekey", Command::Rekey},
 };
 
 int parseJobs(const std::string& text) {
@@ -24,9 +24,12 @@ int parseJobs(const std::string& text) {
 
 bool takesPassword(Command command) {
     return command == Command::Encrypt || command == Command::Decrypt ||
-           command == Command::Verify || command == Command::Watch;
+           command == Command::Verify || command == Command::Watch || command == Command::Rekey;
 }
 bool takesJobs(Command command) {
+    return command == Command::Encrypt || command == Command::Decrypt || command == Command::Rekey;
+}
+bool takesForce(Command command) {
     return command == Command::Encrypt || command == Command::Decrypt;
 }
 
@@ -69,6 +72,13 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments) {
             invocation.passwordFile = value(argument);
         } else if (argument.starts_with("--password-file=") && takesPassword(invocation.command)) {
             invocation.passwordFile = argument.substr(16);
+        } else if (argument == "--new-password-file" && invocation.command == Command::Rekey) {
+            invocation.newPasswordFile = value(argument);
+        } else if (argument.starts_with("--new-password-file=") &&
+                   invocation.command == Command::Rekey) {
+            invocation.newPasswordFile = argument.substr(20);
+        } else if ((argument == "--force" || argument == "-f") && takesForce(invocation.command)) {
+            invocation.force = true;
         } else if (argument == "--jobs" && takesJobs(invocation.command)) {
             invocation.jobs = parseJobs(value(argument));
         } else if (argument.starts_with("--jobs=") && takesJobs(invocation.command)) {
@@ -101,10 +111,15 @@ std::string usageText() {
     return "Usage: selvarin-cli COMMAND [OPTIONS] FILE...\n"
            "\n"
            "Commands:\n"
-           "  encrypt [--password-file PATH] [--jobs N] FILE...  write FILE.encrypted beside each "
+           "  encrypt [--password-file PATH] [--jobs N] [--force] FILE...\n"
+           "                                                     write FILE.encrypted beside each "
            "FILE\n"
-           "  decrypt [--password-file PATH] [--jobs N] FILE...  write the plain file of each "
+           "  decrypt [--password-file PATH] [--jobs N] [--force] FILE...\n"
+           "                                                     write the plain file of each "
            "container\n"
+           "  rekey [--password-file OLD] [--new-password-file NEW] FILE...\n"
+           "                                                     rewrite containers in the "
+           "current format\n"
            "  verify  [--password-file PATH] FILE                exit 0 when the password is "
            "right\n"
            "  info FILE                                          show the header of a container\n"
@@ -115,7 +130,8 @@ std::string usageText() {
            "appear\n"
            "\n"
            "The password comes from --password-file, else from the environment variable\n"
-           "SELVARIN_PASSWORD, else it is asked on the terminal. Nothing is ever deleted.\n"
+           "SELVARIN_PASSWORD, else it is asked on the terminal; it must be UTF-8 text.\n"
+           "Nothing is ever deleted, and an existing file is replaced only with --force.\n"
            "Exit status: 0 success, 1 an operation failed, 2 usage error.\n"
            "'selvarin-cli COMMAND --help' describes one command; 'selvarin-cli --version' "
            "prints the version.";
@@ -127,17 +143,30 @@ std::string usageText(Command command) {
         "ignored);\n"
         "                        without it SELVARIN_PASSWORD is used, else the terminal asks\n";
     const std::string jobs = "  --jobs N              files processed at once (default 2)\n";
+    const std::string force =
+        "  --force, -f           replace an existing output file; without it such a file is\n"
+        "                        left as it is and that file fails\n";
     switch (command) {
     case Command::Encrypt:
-        return "Usage: selvarin-cli encrypt [--password-file PATH] [--jobs N] FILE...\n"
+        return "Usage: selvarin-cli encrypt [--password-file PATH] [--jobs N] [--force] FILE...\n"
                "Encrypts each FILE into FILE.encrypted beside it; the original stays.\n"
                "On a terminal the password is asked twice.\n\n" +
-               password + jobs;
+               password + jobs + force;
     case Command::Decrypt:
-        return "Usage: selvarin-cli decrypt [--password-file PATH] [--jobs N] FILE...\n"
+        return "Usage: selvarin-cli decrypt [--password-file PATH] [--jobs N] [--force] FILE...\n"
                "Decrypts each container: NAME.encrypted becomes NAME, any other name gets\n"
-               ".decrypted appended. An existing file of that name is replaced; the container "
-               "stays.\n\n" +
+               ".decrypted appended; the container stays. A container that is damaged or was\n"
+               "changed (format version 2) gives no output at all.\n\n" +
+               password + jobs + force;
+    case Command::Rekey:
+        return "Usage: selvarin-cli rekey [--password-file OLD] [--new-password-file NEW] "
+               "[--jobs N] FILE...\n"
+               "Rewrites each container, of either format version, as a version 2 container\n"
+               "under the new password (which may be the old one), in place and atomically;\n"
+               "no plain text is written to disk. The old password comes as for encrypt; the\n"
+               "new one from --new-password-file, else SELVARIN_NEW_PASSWORD, else the "
+               "terminal\n"
+               "(asked twice).\n\n" +
                password + jobs;
     case Command::Verify:
         return "Usage: selvarin-cli verify [--password-file PATH] FILE\n"
@@ -172,7 +201,9 @@ std::string usageText(Command command) {
                "  watch log                              the watcher's log, oldest first\n";
     case Command::Hidden:
         return "Usage: selvarin-cli hidden\n"
-               "Lists the hidden files: original path, a tab, stored path, oldest first.\n";
+               "Lists the hidden files: original path, a tab, stored path, oldest first.\n"
+               "Control characters in names are shown as \\xHH and a backslash as \\\\;\n"
+               "restore accepts a name as it is shown here.\n";
     }
     return usageText();
 }

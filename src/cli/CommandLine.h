@@ -6,11 +6,13 @@
 
 namespace selvarin::cli {
 
-enum class Command { Encrypt, Decrypt, Verify, Info, Hide, Restore, Hidden, Watch };
+enum class Command { Encrypt, Decrypt, Verify, Info, Hide, Restore, Hidden, Watch, Rekey };
 
 struct Invocation {
     Command command = Command::Encrypt;
     std::optional<std::string> passwordFile;
+    std::optional<std::string> newPasswordFile; // rekey
+    bool force = false;                         // replace existing outputs
     int jobs = 2;
     bool help = false;
     bool generalHelp = false;

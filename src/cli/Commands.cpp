@@ -1,17 +1,23 @@
 #include "Commands.h"
 
+#include "ListingText.h"
 #include "PasswordSource.h"
 #include "ProgressBar.h"
 #include "engine/Console.h"
 
 #include "engine/AdvancedEncryptionService.h"
 #include "engine/ContainerFormat.h"
+#include "engine/Crypto.h"
 #include "engine/EngineError.h"
 #include "engine/FileSystemValidator.h"
 #include "engine/SafeFile.h"
-#include "services/IsolateEncryptionService.h"
 
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
 
 namespace selvarin::cli {
 
@@ -36,25 +42,65 @@ std::uint64_t sizeOf(const std::string& path) {
                : 0;
 }
 
+std::string shown(const std::string& path) {
+    return escapedForListing(path);
+}
+
 void reportFailure(const std::string& path, const std::string& text) {
-    printError(path + ": " + text);
+    printError(shown(path) + ": " + escapedForListing(text));
+}
+
+struct Outcome {
+    bool success = false;
+    std::string outputPath;
+    std::string error;
+};
+
+// Runs work(index) for every index on up to `jobs` threads; each thread ends by releasing the
+// cryptographic state it made.
+void runOnThreads(std::size_t count, int jobs, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        for (std::size_t index = next++; index < count; index = next++) {
+            work(index);
+        }
+        engine::crypto::releaseThreadState();
+    };
+    std::vector<std::thread> threads;
+    const auto wanted = std::min<std::size_t>(count, static_cast<std::size_t>(jobs));
+    for (std::size_t i = 0; i < wanted; ++i) {
+        threads.emplace_back(worker);
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+}
+
+Outcome attempt(const std::function<std::string()>& operation) {
+    try {
+        return {true, operation(), {}};
+    } catch (const std::exception& error) {
+        return {false, {}, engine::errorText(error)};
+    }
 }
 
 } // namespace
 
-QCoro::Task<int> runFileJobs(Invocation invocation, std::string password) {
+int runFileJobs(const Invocation& invocation, const std::string& password) {
     const bool encrypting = invocation.command == Command::Encrypt;
+    const engine::ExistingOutput existing =
+        invocation.force ? engine::ExistingOutput::Replace : engine::ExistingOutput::Refuse;
     bool failed = false;
 
     // Pre-flight: an error keeps that file out of the batch, a warning is only shown.
-    QStringList accepted;
+    std::vector<std::string> accepted;
     std::vector<std::uint64_t> sizes;
     for (const std::string& file : invocation.files) {
         const engine::ValidationResult check =
             encrypting ? engine::FileSystemValidator::validateFilesForEncryption({file})
                        : engine::FileSystemValidator::validateFilesForDecryption({file});
         for (const auto& warning : check.warnings) {
-            printError(file + ": warning: " + warning.message);
+            printError(shown(file) + ": warning: " + escapedForListing(warning.message));
         }
         for (const auto& error : check.errors) {
             reportFailure(file, error.message);
@@ -63,43 +109,78 @@ QCoro::Task<int> runFileJobs(Invocation invocation, std::string password) {
             failed = true;
             continue;
         }
-        accepted.push_back(QString::fromStdString(file));
+        accepted.push_back(file);
         sizes.push_back(sizeOf(file));
     }
 
     ProgressBar progress(std::move(sizes));
-    services::IsolateEncryptionService::BatchCallbacks callbacks;
-    callbacks.onFileProgress = [&progress](int index, double fraction) {
-        progress.update(static_cast<std::size_t>(index), fraction);
-    };
-    QCoro::Task<std::vector<services::FileOutcome>> batch =
-        services::IsolateEncryptionService::processFiles(
-            accepted, invocation.jobs, encrypting ? "encrypt" : "decrypt",
-            QString::fromStdString(password), {}, callbacks);
-    const std::vector<services::FileOutcome> outcomes = co_await std::move(batch);
+    std::vector<Outcome> outcomes(accepted.size());
+    runOnThreads(accepted.size(), invocation.jobs, [&](std::size_t index) {
+        const auto onProgress = [&progress, index](double fraction) {
+            progress.update(index, fraction);
+        };
+        outcomes[index] = attempt([&] {
+            const std::string& path = accepted[index];
+            return encrypting ? AdvancedEncryptionService::encryptFile(path, onProgress, password,
+                                                                       {}, existing)
+                                    .outputPath
+                              : AdvancedEncryptionService::decryptFile(path, onProgress, password,
+                                                                       {}, existing)
+                                    .outputPath;
+        });
+    });
     progress.finish();
 
-    for (const services::FileOutcome& outcome : outcomes) {
-        const std::string input = outcome.inputPath.toStdString();
-        if (outcome.success) {
-            printLine((encrypting ? "Encrypted: " : "Decrypted: ") + input + " -> " +
-                      outcome.outputPath.toStdString());
+    for (std::size_t i = 0; i < accepted.size(); ++i) {
+        if (outcomes[i].success) {
+            printLine((encrypting ? "Encrypted: " : "Decrypted: ") + shown(accepted[i]) + " -> " +
+                      shown(outcomes[i].outputPath));
         } else {
             failed = true;
-            reportFailure(input, outcome.error.toStdString());
+            reportFailure(accepted[i], outcomes[i].error);
         }
     }
-    co_return failed ? 1 : 0;
+    return failed ? 1 : 0;
+}
+
+int runRekey(const Invocation& invocation, const std::string& oldPassword,
+             const std::string& newPassword) {
+    std::vector<std::uint64_t> sizes;
+    for (const std::string& file : invocation.files) {
+        sizes.push_back(sizeOf(file));
+    }
+    ProgressBar progress(std::move(sizes));
+    std::vector<Outcome> outcomes(invocation.files.size());
+    runOnThreads(invocation.files.size(), invocation.jobs, [&](std::size_t index) {
+        outcomes[index] = attempt([&] {
+            const std::string& path = invocation.files[index];
+            AdvancedEncryptionService::rekeyFile(
+                path, oldPassword, newPassword,
+                [&progress, index](double fraction) { progress.update(index, fraction); });
+            return path;
+        });
+    });
+    progress.finish();
+    bool failed = false;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (outcomes[i].success) {
+            printLine("Rekeyed: " + shown(invocation.files[i]));
+        } else {
+            failed = true;
+            reportFailure(invocation.files[i], outcomes[i].error);
+        }
+    }
+    return failed ? 1 : 0;
 }
 
 int runVerify(const Invocation& invocation) {
     const std::string& file = invocation.files.front();
     const std::string password = obtainPassword(PasswordRequest{invocation.passwordFile, false});
     if (AdvancedEncryptionService::validatePassword(file, password)) {
-        printLine("Password is correct for " + file);
+        printLine("Password is correct for " + shown(file));
         return 0;
     }
-    printError("Password is not correct for " + file);
+    printError("Password is not correct for " + shown(file));
     return 1;
 }
 
@@ -114,11 +195,18 @@ int runInfo(const Invocation& invocation) {
         engine::detail::HeaderBytes bytes{};
         static_cast<void>(input.read(bytes));
         const engine::detail::FileHeader header = engine::detail::parseHeader(bytes);
-        const std::uint64_t body = input.size() - format::headerLength;
+        const std::size_t trailer = format::trailerLength(header.version);
+        if (input.size() < format::headerLength + trailer) {
+            throw engine::FormatError("File too small to be valid encrypted file");
+        }
+        const std::uint64_t body = input.size() - format::headerLength - trailer;
         const std::string mode =
             header.mode == format::modeCtr ? " (AES-256-CTR)" : " (unsupported)";
-        printLine("File: " + file);
-        printLine("Format version: " + std::to_string(format::version));
+        printLine("File: " + shown(file));
+        printLine("Format version: " + std::to_string(header.version) +
+                  (header.version == format::versionOne
+                       ? " (body not authenticated; 'rekey' upgrades it)"
+                       : " (body authenticated)"));
         printLine("Mode: " + std::to_string(header.mode) + mode);
         printLine("Verification tag: " + hex(header.tag));
         printLine("Salt: " + hex(header.salt));

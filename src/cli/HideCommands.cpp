@@ -1,5 +1,7 @@
 #include "HideCommands.h"
 
+#include "ListingText.h"
+
 #include "engine/Console.h"
 #include "engine/EngineError.h"
 #include "services/HiddenFilesService.h"
@@ -39,11 +41,16 @@ QCoro::Task<int> runHide(Invocation invocation) {
     bool failed = false;
     for (const std::string& file : invocation.files) {
         try {
+            // The registry keeps names as JSON text, which cannot hold arbitrary bytes.
+            if (!isValidUtf8(file)) {
+                throw engine::GeneralError("The file name is not valid UTF-8 text, which the "
+                                           "hidden files registry cannot record");
+            }
             QCoro::Task<void> hide = HiddenFilesService::instance().hideFile(absolute(file));
             co_await std::move(hide);
         } catch (const std::exception& error) {
             failed = true;
-            printError(file + ": " + engine::errorText(error));
+            printError(escapedForListing(file) + ": " + engine::errorText(error));
         }
     }
     co_return failed ? 1 : 0;
@@ -56,7 +63,11 @@ QCoro::Task<int> runRestore(Invocation invocation) {
             QCoro::Task<services::HiddenFilesMap> read =
                 HiddenFilesService::instance().listHiddenFiles();
             const services::HiddenFilesMap registry = co_await std::move(read);
-            const std::optional<QString> stored = storedPathFor(registry, absolute(path));
+            // A name as `hidden` shows it, or as typed when that is what the registry holds.
+            std::optional<QString> stored = storedPathFor(registry, absolute(path));
+            if (!stored) {
+                stored = storedPathFor(registry, absolute(unescapedFromListing(path)));
+            }
             if (!stored) {
                 throw engine::GeneralError("Not a hidden file");
             }
@@ -64,7 +75,7 @@ QCoro::Task<int> runRestore(Invocation invocation) {
             co_await std::move(show);
         } catch (const std::exception& error) {
             failed = true;
-            printError(path + ": " + engine::errorText(error));
+            printError(escapedForListing(path) + ": " + engine::errorText(error));
         }
     }
     co_return failed ? 1 : 0;
@@ -81,7 +92,8 @@ QCoro::Task<int> runHidden() {
         co_return 1;
     }
     for (const auto& [stored, original] : registry) {
-        printLine(original.toStdString() + "\t" + stored.toStdString());
+        printData(escapedForListing(original.toStdString()) + "\t" +
+                  escapedForListing(stored.toStdString()));
     }
     co_return 0;
 }

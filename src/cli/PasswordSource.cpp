@@ -1,5 +1,9 @@
 #include "PasswordSource.h"
 
+#include "ListingText.h"
+
+#include <openssl/crypto.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -77,23 +81,53 @@ private:
 
 } // namespace
 
-std::string obtainPassword(const PasswordRequest& request) {
+namespace {
+
+std::string fromSource(const PasswordRequest& request, std::string& source) {
     if (request.passwordFile) {
+        source = "password file '" + escapedForListing(*request.passwordFile) + "'";
         return readPasswordFile(*request.passwordFile);
     }
-    if (const char* fromEnvironment = std::getenv("SELVARIN_PASSWORD")) {
+    if (const char* fromEnvironment = std::getenv(request.environmentVariable)) {
+        source = request.environmentVariable;
         return fromEnvironment;
     }
     Terminal terminal;
     if (!terminal.available()) {
-        throw PasswordUnavailable{
-            "no password: use --password-file, SELVARIN_PASSWORD or a terminal"};
+        throw PasswordUnavailable{std::string("no password: use --password-file, ") +
+                                  request.environmentVariable + " or a terminal"};
     }
-    std::string password = terminal.ask("Password: ");
-    if (request.confirm && terminal.ask("Repeat password: ") != password) {
-        throw PasswordUnavailable{"the passwords do not match"};
+    source = "terminal";
+    std::string password = terminal.ask(request.prompt);
+    if (request.confirm) {
+        std::string repeated = terminal.ask("Repeat password: ");
+        const bool same = repeated == password;
+        wipePassword(repeated);
+        if (!same) {
+            wipePassword(password);
+            throw PasswordUnavailable{"the passwords do not match"};
+        }
     }
     return password;
+}
+
+} // namespace
+
+std::string obtainPassword(const PasswordRequest& request) {
+    std::string source;
+    std::string password = fromSource(request, source);
+    if (!isValidUtf8(password)) {
+        wipePassword(password);
+        throw PasswordUnavailable{"the password from the " + source + " is not valid UTF-8 text"};
+    }
+    return password;
+}
+
+void wipePassword(std::string& password) noexcept {
+    if (!password.empty()) {
+        OPENSSL_cleanse(password.data(), password.size());
+    }
+    password.clear();
 }
 
 } // namespace selvarin::cli

@@ -11,13 +11,20 @@ namespace selvarin::cli {
 struct PasswordRequest {
     std::optional<std::string> passwordFile;
     bool confirm = false; // asked twice on a terminal, for new containers
+    const char* environmentVariable = "SELVARIN_PASSWORD";
+    const char* prompt = "Password: ";
 };
 
-// Fails with a PasswordUnavailable when no source can give one.
+// Fails with a PasswordUnavailable when no source can give one, and when what it gives is not
+// UTF-8 text: the format hashes UTF-8 and the window can type nothing else, so such bytes would
+// make a container that only this one source can open.
 [[nodiscard]] std::string obtainPassword(const PasswordRequest& request);
 
 struct PasswordUnavailable {
     std::string message;
 };
+
+// Overwrites a password the program holds before its memory is given back.
+void wipePassword(std::string& password) noexcept;
 
 } // namespace selvarin::cli

@@ -1,5 +1,6 @@
 #include "WatchCommands.h"
 
+#include "ListingText.h"
 #include "PasswordSource.h"
 
 #include "engine/Console.h"
@@ -12,6 +13,7 @@
 
 #include <coroutine>
 #include <csignal>
+#include <functional>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -159,12 +161,12 @@ QCoro::Task<int> runWatchCommand(Invocation invocation) {
         co_return 0;
     }
     if (sub == "list" && expect(1)) {
-        printLine(std::string("Running: ") + (service.isRunning() ? "yes" : "no"));
-        printLine(std::string("Delete original: ") + (service.deleteOriginal() ? "on" : "off"));
-        printLine(std::string("Encrypt existing files: ") +
+        printData(std::string("Running: ") + (service.isRunning() ? "yes" : "no"));
+        printData(std::string("Delete original: ") + (service.deleteOriginal() ? "on" : "off"));
+        printData(std::string("Encrypt existing files: ") +
                   (service.encryptExistingFiles() ? "on" : "off"));
         for (const QString& folder : service.folders()) {
-            printLine("Folder: " + folder.toStdString());
+            printData("Folder: " + escapedForListing(folder.toStdString()));
         }
         co_return 0;
     }
@@ -197,7 +199,7 @@ QCoro::Task<int> runWatchCommand(Invocation invocation) {
     if (sub == "log" && expect(1)) {
         QCoro::Task<QStringList> read = service.listLogs();
         for (const QString& line : co_await std::move(read)) {
-            printLine(line.toStdString());
+            printData(escapedForListing(line.toStdString()));
         }
         co_return 0;
     }

@@ -9,6 +9,7 @@
 #include "records/AppPaths.h"
 #include "records/PreferencesStore.h"
 #include "records/PrivateModes.h"
+#include "engine/ProcessProtection.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -50,7 +51,24 @@ int run(int argc, char** argv, const Invocation& invocation) {
     case Command::Decrypt: {
         std::string password = obtainPassword(
             PasswordRequest{invocation.passwordFile, invocation.command == Command::Encrypt});
-        return runWithEventLoop(argc, argv, [&] { return runFileJobs(invocation, password); });
+        const int status = runFileJobs(invocation, password);
+        wipePassword(password);
+        return status;
+    }
+    case Command::Rekey: {
+        std::string oldPassword = obtainPassword(PasswordRequest{invocation.passwordFile, false});
+        std::string newPassword;
+        try {
+            newPassword = obtainPassword(PasswordRequest{
+                invocation.newPasswordFile, true, "SELVARIN_NEW_PASSWORD", "New password: "});
+        } catch (...) {
+            wipePassword(oldPassword);
+            throw;
+        }
+        const int status = runRekey(invocation, oldPassword, newPassword);
+        wipePassword(oldPassword);
+        wipePassword(newPassword);
+        return status;
     }
     case Command::Verify:
         return runVerify(invocation);
@@ -77,6 +95,7 @@ int run(int argc, char** argv, const Invocation& invocation) {
 } // namespace
 
 int main(int argc, char** argv) {
+    selvarin::engine::protectProcessMemory();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() == 1 && (arguments[0] == "--version" || arguments[0] == "-V")) {
         printLine("selvarin-cli " + std::string(selvarin::programVersion));

@@ -61,7 +61,16 @@ public:
                                                          const CancellationQuery& isCancelled,
                                                          ExistingOutput existing);
 
-    // Checks the password through the header's tag alone; false on any failure.
+    // Rewrites a container of either version as a version 2 container under newPassword (which
+    // may be the old one), in place and atomically, keeping its permission bits. The plain text
+    // exists only in memory, a chunk at a time; a version 2 container is checked for damage
+    // before it is replaced.
+    static void rekeyFile(const std::string& containerPath, const std::string& oldPassword,
+                          const std::string& newPassword, const ProgressCallback& onProgress = {},
+                          const CancellationQuery& isCancelled = {});
+
+    // Checks the password through the header alone (for version 2 that costs one key
+    // derivation); false on any failure.
     [[nodiscard]] static bool validatePassword(const std::string& containerPath,
                                                const std::string& password) noexcept;
 
@@ -77,17 +86,8 @@ private:
                                           const CancellationQuery& isCancelled,
                                           ExistingOutput existing);
     static detail::HeaderBytes readHeader(const std::string& path);
-    static void decryptCtrChunked(InputFile& input, WorkingFile& output,
-                                  const detail::OpenedContainer& container,
-                                  const ProgressCallback& onProgress,
-                                  const CancellationQuery& isCancelled);
-    // The one streaming loop both directions share: the input from bodyOffset to its end through
-    // the chunk cipher into output, asking isCancelled before each chunk is written and calling
-    // afterChunk(bytes done) after it.
-    static void streamChunks(InputFile& input, std::uint64_t bodyOffset, WorkingFile& output,
-                             const SecureBytes& key, const detail::SecureNonce& nonce,
-                             const CancellationQuery& isCancelled,
-                             const std::function<void(std::uint64_t)>& afterChunk);
+    // Reads and opens the header of a container; fails with the messages of decryptFile.
+    static detail::OpenedContainer openHeader(InputFile& input, const std::string& password);
 };
 
 } // namespace selvarin::engine

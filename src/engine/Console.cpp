@@ -29,6 +29,11 @@ void printError(std::string_view line) {
     writeLine(stderr, line);
 }
 
+void printData(std::string_view line) {
+    const std::lock_guard lock(consoleMutex);
+    writeLine(stdout, line);
+}
+
 void sendConsoleLinesToStandardError() {
     const std::lock_guard lock(consoleMutex);
     consoleStream = stderr;

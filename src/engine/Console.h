@@ -12,6 +12,8 @@ void printError(std::string_view line);
 
 // For tools whose standard output carries data: diagnostic lines then go to standard error.
 void sendConsoleLinesToStandardError();
+// A line of a tool's data (a listing): always standard output, whatever printLine does.
+void printData(std::string_view line);
 
 // Numbers in console lines read like 800.0 or 0.5.
 [[nodiscard]] std::string decimalText(double value);

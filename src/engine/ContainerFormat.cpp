@@ -32,10 +32,34 @@ Tag generatePasswordHash(std::string_view password, const Salt& salt) {
     return crypto::hmacSha256(hmacKey.view(), crypto::asBytes(format::verificationLabel));
 }
 
-HeaderBytes createHeaderCtr(const SecureNonce& nonce, const Salt& salt, const Tag& tag) {
+namespace {
+
+SecureBytes expand(const SecureBytes& derived, std::string_view label) {
+    std::string message(label);
+    message.push_back('\x01');
+    const auto out = crypto::hmacSha256(derived.view(), crypto::asBytes(message));
+    SecureBytes key(out.size());
+    std::copy(out.begin(), out.end(), key.data());
+    return key;
+}
+
+} // namespace
+
+VersionTwoKeys deriveVersionTwoKeys(std::string_view password, const Salt& salt) {
+    const SecureBytes derived = deriveKeyFromPassword(password, salt);
+    VersionTwoKeys keys;
+    keys.bodyKey = expand(derived, format::bodyKeyLabel);
+    keys.macKey = expand(derived, format::macKeyLabel);
+    const SecureBytes tag = expand(derived, format::tagLabel);
+    std::copy_n(tag.data(), keys.tag.size(), keys.tag.begin());
+    return keys;
+}
+
+HeaderBytes createHeaderCtr(const SecureNonce& nonce, const Salt& salt, const Tag& tag,
+                            std::uint8_t version) {
     HeaderBytes header{};
     std::copy(format::magic.begin(), format::magic.end(), header.begin() + format::magicOffset);
-    header[format::versionOffset] = format::version;
+    header[format::versionOffset] = version;
     header[format::modeOffset] = format::modeCtr;
     std::copy(tag.begin(), tag.end(), header.begin() + format::tagOffset);
     std::copy(salt.begin(), salt.end(), header.begin() + format::saltOffset);
@@ -49,10 +73,11 @@ FileHeader parseHeader(std::span<const std::uint8_t, format::headerLength> bytes
         throw FormatError("Invalid file format");
     }
     const int fileVersion = bytes[format::versionOffset];
-    if (fileVersion != format::version) {
+    if (fileVersion != format::versionOne && fileVersion != format::versionTwo) {
         throw FormatError("Unsupported file version: " + std::to_string(fileVersion));
     }
     FileHeader header;
+    header.version = fileVersion;
     header.mode = bytes[format::modeOffset];
     std::copy_n(bytes.begin() + format::tagOffset, header.tag.size(), header.tag.begin());
     std::copy_n(bytes.begin() + format::saltOffset, header.salt.size(), header.salt.begin());
@@ -71,6 +96,10 @@ SecureNonce createChunkNonce(const SecureNonce& base, std::uint32_t chunkIndex) 
 }
 
 bool passwordMatches(const FileHeader& header, std::string_view password) {
+    if (header.version == format::versionTwo) {
+        return crypto::constantTimeEqual(deriveVersionTwoKeys(password, header.salt).tag,
+                                         header.tag);
+    }
     const Tag computed = generatePasswordHash(password, header.salt);
     return crypto::constantTimeEqual(computed, header.tag);
 }
@@ -103,12 +132,20 @@ void ChunkCipher::process(const std::uint8_t* in, std::uint8_t* out, std::size_t
     m_aes.apply(in, out, length);
 }
 
-NewContainer beginContainer(std::string_view password) {
+NewContainer beginContainer(std::string_view password, std::uint8_t version) {
     NewContainer container;
     const Salt salt = generateSecureSalt();
-    container.key = deriveKeyFromPassword(password, salt);
     container.nonce = generateSecureNonce();
-    container.header = createHeaderCtr(container.nonce, salt, generatePasswordHash(password, salt));
+    if (version == format::versionOne) {
+        container.key = deriveKeyFromPassword(password, salt);
+        container.header =
+            createHeaderCtr(container.nonce, salt, generatePasswordHash(password, salt), version);
+        return container;
+    }
+    VersionTwoKeys keys = deriveVersionTwoKeys(password, salt);
+    container.key = std::move(keys.bodyKey);
+    container.macKey = std::move(keys.macKey);
+    container.header = createHeaderCtr(container.nonce, salt, keys.tag, format::versionTwo);
     return container;
 }
 
@@ -119,10 +156,39 @@ OpenedContainer openContainer(std::span<const std::uint8_t, format::headerLength
         throw FormatError("Unsupported encryption mode: " + std::to_string(parsed.mode) +
                           ". Only CTR mode (1) is supported.");
     }
-    if (!passwordMatches(parsed, password)) {
-        throw GeneralError("Invalid password. Please check your password and try again.");
+    const auto wrongPassword = [] {
+        return GeneralError("Invalid password. Please check your password and try again.");
+    };
+    OpenedContainer opened;
+    opened.nonce = parsed.nonce;
+    opened.version = parsed.version;
+    std::copy(header.begin(), header.end(), opened.header.begin());
+    if (parsed.version == format::versionOne) {
+        // The old tag is checked before the derivation; that is what makes version 1 cheap to
+        // guess at, and why nothing new is written in it.
+        if (!passwordMatches(parsed, password)) {
+            throw wrongPassword();
+        }
+        opened.key = deriveKeyFromPassword(password, parsed.salt);
+        return opened;
     }
-    return OpenedContainer{deriveKeyFromPassword(password, parsed.salt), parsed.nonce};
+    VersionTwoKeys keys = deriveVersionTwoKeys(password, parsed.salt);
+    if (!crypto::constantTimeEqual(keys.tag, parsed.tag)) {
+        throw wrongPassword();
+    }
+    opened.key = std::move(keys.bodyKey);
+    opened.macKey = std::move(keys.macKey);
+    return opened;
+}
+
+std::unique_ptr<crypto::HmacSha256> startBodyMac(const SecureBytes& macKey,
+                                                 const HeaderBytes& header) {
+    if (macKey.size() == 0) {
+        return nullptr;
+    }
+    auto mac = std::make_unique<crypto::HmacSha256>(macKey.view());
+    mac->update(header);
+    return mac;
 }
 
 } // namespace selvarin::engine::detail

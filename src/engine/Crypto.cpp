@@ -2,9 +2,11 @@
 
 #include "EngineError.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <climits>
@@ -84,6 +86,45 @@ bool constantTimeEqual(Bytes a, Bytes b) noexcept {
         return false;
     }
     return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+HmacSha256::HmacSha256(Bytes key) {
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    if (mac == nullptr) {
+        fail("HMAC-SHA-256");
+    }
+    m_context = EVP_MAC_CTX_new(mac);
+    EVP_MAC_free(mac);
+    if (m_context == nullptr) {
+        fail("HMAC-SHA-256");
+    }
+    char digest[] = "SHA256";
+    const OSSL_PARAM parameters[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_END};
+    static const std::uint8_t empty = 0;
+    if (EVP_MAC_init(m_context, key.empty() ? &empty : key.data(), key.size(), parameters) != 1) {
+        EVP_MAC_CTX_free(m_context);
+        fail("HMAC-SHA-256");
+    }
+}
+
+HmacSha256::~HmacSha256() {
+    EVP_MAC_CTX_free(m_context);
+}
+
+void HmacSha256::update(Bytes piece) {
+    if (!piece.empty() && EVP_MAC_update(m_context, piece.data(), piece.size()) != 1) {
+        fail("HMAC-SHA-256");
+    }
+}
+
+std::array<std::uint8_t, sha256Length> HmacSha256::finish() {
+    std::array<std::uint8_t, sha256Length> tag{};
+    std::size_t length = 0;
+    if (EVP_MAC_final(m_context, tag.data(), &length, tag.size()) != 1 || length != tag.size()) {
+        fail("HMAC-SHA-256");
+    }
+    return tag;
 }
 
 AesCtr::AesCtr(Bytes key)

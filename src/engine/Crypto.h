@@ -9,6 +9,7 @@
 #include <string_view>
 
 typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
+typedef struct evp_mac_ctx_st EVP_MAC_CTX;
 
 namespace selvarin::engine::crypto {
 
@@ -46,6 +47,22 @@ struct ThreadStateRelease {
 
 // Compares in time that depends on the length only, never on where the bytes differ.
 [[nodiscard]] bool constantTimeEqual(Bytes a, Bytes b) noexcept;
+
+// HMAC-SHA-256 over a message that arrives in pieces.
+class HmacSha256 final {
+public:
+    explicit HmacSha256(Bytes key);
+    ~HmacSha256();
+    HmacSha256(const HmacSha256&) = delete;
+    HmacSha256& operator=(const HmacSha256&) = delete;
+
+    void update(Bytes piece);
+    // Ends the message; the object is spent afterwards.
+    [[nodiscard]] std::array<std::uint8_t, sha256Length> finish();
+
+private:
+    EVP_MAC_CTX* m_context = nullptr;
+};
 
 // AES-256 in counter mode with a full 128-bit big-endian counter block, as NIST SP 800-38A
 // defines it. The key schedule is built once; restart() begins a new keystream.

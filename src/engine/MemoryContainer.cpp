@@ -20,12 +20,19 @@ void applyChunks(detail::ChunkCipher& cipher, const std::uint8_t* in, std::uint8
 } // namespace
 
 std::vector<std::uint8_t> MemoryContainer::seal(std::span<const std::uint8_t> plaintext,
-                                                std::string_view password) {
-    detail::NewContainer container = detail::beginContainer(password);
-    std::vector<std::uint8_t> sealed(format::headerLength + plaintext.size());
+                                                std::string_view password, std::uint8_t version) {
+    const detail::NewContainer container = detail::beginContainer(password, version);
+    const std::size_t trailer = format::trailerLength(version);
+    std::vector<std::uint8_t> sealed(format::headerLength + plaintext.size() + trailer);
     std::copy(container.header.begin(), container.header.end(), sealed.begin());
     detail::ChunkCipher cipher(container.key, container.nonce);
-    applyChunks(cipher, plaintext.data(), sealed.data() + format::headerLength, plaintext.size());
+    const auto body = std::span(sealed).subspan(format::headerLength, plaintext.size());
+    applyChunks(cipher, plaintext.data(), body.data(), body.size());
+    if (const auto mac = detail::startBodyMac(container.macKey, container.header)) {
+        mac->update(body);
+        const detail::Mac tag = mac->finish();
+        std::copy(tag.begin(), tag.end(), sealed.end() - static_cast<long>(trailer));
+    }
     return sealed;
 }
 
@@ -36,7 +43,19 @@ std::vector<std::uint8_t> MemoryContainer::open(std::span<const std::uint8_t> co
     }
     const detail::OpenedContainer opened =
         detail::openContainer(container.first<format::headerLength>(), password);
-    const auto body = container.subspan(format::headerLength);
+    const std::size_t trailer = format::trailerLength(opened.version);
+    if (container.size() < format::headerLength + trailer) {
+        throw FormatError("File too small to be valid encrypted file");
+    }
+    const auto body =
+        container.subspan(format::headerLength, container.size() - format::headerLength - trailer);
+    // Checked before a byte is deciphered, so a damaged record is never parsed.
+    if (const auto mac = detail::startBodyMac(opened.macKey, opened.header)) {
+        mac->update(body);
+        if (!crypto::constantTimeEqual(mac->finish(), container.last(trailer))) {
+            throw FormatError(std::string(detail::damagedMessage));
+        }
+    }
     std::vector<std::uint8_t> plaintext(body.size());
     detail::ChunkCipher cipher(opened.key, opened.nonce);
     applyChunks(cipher, body.data(), plaintext.data(), body.size());

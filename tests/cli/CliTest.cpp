@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace selvarin::testing;
@@ -103,15 +104,15 @@ TEST_F(Cli, PreflightErrorsSkipAFileAndWarningsAreShown) {
     EXPECT_TRUE(fs::exists(dir.file("plain.encrypted.encrypted")));
 
     fs::remove(dir.file("plain"));
-    const auto mixed =
-        cli("decrypt --jobs 3 " + q("plain.encrypted.encrypted") + " " + q("plain.encrypted"),
-            "SELVARIN_PASSWORD=pw");
+    const auto mixed = cli("decrypt --force --jobs 3 " + q("plain.encrypted.encrypted") + " " +
+                               q("plain.encrypted"),
+                           "SELVARIN_PASSWORD=pw");
     EXPECT_EQ(mixed.status, 0) << mixed.output;
     EXPECT_EQ(readFile(dir.file("plain")),
               (Bytes{'p', 'l', 'a', 'i', 'n', ' ', 't', 'e', 'x', 't'}));
 
     const auto notContainer =
-        cli("decrypt " + q("plain") + " " + q("plain.encrypted"), "SELVARIN_PASSWORD=pw");
+        cli("decrypt -f " + q("plain") + " " + q("plain.encrypted"), "SELVARIN_PASSWORD=pw");
     EXPECT_EQ(notContainer.status, 1);
     EXPECT_TRUE(contains(notContainer.output,
                          dir.file("plain") + ": File is not encrypted and cannot be decrypted"));
@@ -255,4 +256,181 @@ TEST_F(Cli, HelpForEveryCommand) {
     const auto general = cli("--help");
     EXPECT_EQ(general.status, 0);
     EXPECT_TRUE(contains(general.output, "Commands:"));
+}
+
+namespace {
+
+// Standard output alone, standard error thrown away.
+CommandResult cliOutput(const std::string& arguments, const std::string& environment = "") {
+    return runCommand("env -u SELVARIN_PASSWORD " + environment + " setsid -w " +
+                      shellQuote(SELVARIN_CLI_PATH) + " " + arguments + " 2>/dev/null </dev/null");
+}
+
+} // namespace
+
+TEST_F(Cli, AnExistingOutputIsReplacedOnlyWithForce) {
+    writeFile(dir.file("doc.txt"), std::string("new text"));
+    writeFile(dir.file("doc.txt.encrypted"), std::string("made with another password"));
+    const auto refused = cli("encrypt " + q("doc.txt"), "SELVARIN_PASSWORD=pw");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(contains(refused.output, "A file already exists at the destination, path = '" +
+                                             dir.file("doc.txt.encrypted") + "'"))
+        << refused.output;
+    const std::string other = "made with another password";
+    EXPECT_EQ(readFile(dir.file("doc.txt.encrypted")), Bytes(other.begin(), other.end()));
+    ASSERT_EQ(cli("encrypt --force " + q("doc.txt"), "SELVARIN_PASSWORD=pw").status, 0);
+
+    writeFile(dir.file("doc.txt"), std::string("newer text"));
+    const auto kept = cli("decrypt " + q("doc.txt.encrypted"), "SELVARIN_PASSWORD=pw");
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_TRUE(contains(kept.output, dir.file("doc.txt.encrypted") + ": FileSystemException: A "
+                                                                      "file already exists"));
+    EXPECT_EQ(readFile(dir.file("doc.txt")),
+              Bytes({'n', 'e', 'w', 'e', 'r', ' ', 't', 'e', 'x', 't'}));
+    EXPECT_EQ(listFolder(dir.path()),
+              (std::vector<std::string>{"doc.txt", "doc.txt.encrypted", "password.txt"}));
+    ASSERT_EQ(cli("decrypt --force " + q("doc.txt.encrypted"), "SELVARIN_PASSWORD=pw").status, 0);
+    EXPECT_EQ(readFile(dir.file("doc.txt")), Bytes({'n', 'e', 'w', ' ', 't', 'e', 'x', 't'}));
+}
+
+TEST_F(Cli, DamagedContainersDecryptToNothingAndRekeyUpgrades) {
+    writeFile(dir.file("a"), randomData(5000));
+    const Bytes plain = readFile(dir.file("a"));
+    ASSERT_EQ(cli("encrypt " + q("a"), "SELVARIN_PASSWORD=old").status, 0);
+    fs::remove(dir.file("a"));
+    Bytes bytes = readFile(dir.file("a.encrypted"));
+    bytes[500] ^= 1;
+    writeFile(dir.file("a.encrypted"), bytes);
+    const auto damaged = cli("decrypt " + q("a.encrypted"), "SELVARIN_PASSWORD=old");
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_TRUE(
+        contains(damaged.output, "The file is damaged or was changed; nothing was decrypted"))
+        << damaged.output;
+    EXPECT_FALSE(contains(damaged.output, "Decrypted:"));
+    EXPECT_FALSE(fs::exists(dir.file("a")));
+
+    bytes[500] ^= 1;
+    writeFile(dir.file("a.encrypted"), bytes);
+    writeFile(dir.file("new-password"), std::string("new one\n"));
+    const auto rekeyed = cli("rekey --new-password-file " + shellQuote(dir.file("new-password")) +
+                                 " " + q("a.encrypted"),
+                             "SELVARIN_PASSWORD=old");
+    ASSERT_EQ(rekeyed.status, 0) << rekeyed.output;
+    EXPECT_TRUE(contains(rekeyed.output, "Rekeyed: " + dir.file("a.encrypted")));
+    EXPECT_FALSE(selvarin::engine::AdvancedEncryptionService::validatePassword(
+        dir.file("a.encrypted"), "old"));
+    ASSERT_EQ(cli("decrypt " + q("a.encrypted"), "SELVARIN_PASSWORD='new one'").status, 0);
+    EXPECT_EQ(readFile(dir.file("a")), plain);
+    const auto info = cliOutput("info " + q("a.encrypted"));
+    EXPECT_TRUE(contains(info.output, "Format version: 2 (body authenticated)")) << info.output;
+    EXPECT_TRUE(contains(info.output, "Body length: 5000 bytes")) << info.output;
+}
+
+TEST_F(Cli, PasswordsMustBeUtf8ForEveryCommand) {
+    writeFile(dir.file("a"), std::string("alpha"));
+    ASSERT_EQ(cli("encrypt " + q("a"), "SELVARIN_PASSWORD=pw").status, 0);
+    writeFile(dir.file("latin1"), Bytes{'p', 0xE4, 's', 's'});
+    for (const std::string command : {"encrypt --force", "decrypt --force", "verify"}) {
+        SCOPED_TRACE(command);
+        const std::string file = command == "encrypt --force" ? q("a") : q("a.encrypted");
+        const auto refused =
+            cli(command + " --password-file " + shellQuote(dir.file("latin1")) + " " + file);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_TRUE(contains(refused.output, "is not valid UTF-8 text")) << refused.output;
+    }
+    EXPECT_EQ(cli("verify " + q("a.encrypted"), "SELVARIN_PASSWORD=$(printf 'p\\344ss')").status,
+              2);
+}
+
+TEST_F(Cli, FileNamesThatAreNotUtf8) {
+    const std::string name = std::string("caf") + '\xE9' + ".txt"; // Latin-1, not UTF-8
+    const std::string path = dir.file(name);
+    writeFile(path, std::string("bytes"));
+    const auto encrypted = cli("encrypt " + shellQuote(path), "SELVARIN_PASSWORD=pw");
+    ASSERT_EQ(encrypted.status, 0) << encrypted.output;
+    EXPECT_EQ(cli("verify " + shellQuote(path + ".encrypted"), "SELVARIN_PASSWORD=pw").status, 0);
+    EXPECT_EQ(cliOutput("info " + shellQuote(path + ".encrypted")).status, 0);
+    fs::remove(path);
+    ASSERT_EQ(cli("decrypt " + shellQuote(path + ".encrypted"), "SELVARIN_PASSWORD=pw").status, 0);
+    EXPECT_EQ(readFile(path), Bytes({'b', 'y', 't', 'e', 's'}));
+
+    const fs::path home = dir.path() / "home";
+    fs::create_directories(home / "Documents");
+    const auto hidden = cli("hide " + shellQuote(path),
+                            "HOME=" + shellQuote(home.string()) +
+                                " XDG_CONFIG_HOME=" + shellQuote((home / "config").string()));
+    EXPECT_EQ(hidden.status, 1);
+    EXPECT_TRUE(contains(hidden.output, "not valid UTF-8 text")) << hidden.output;
+    EXPECT_TRUE(fs::exists(path));
+}
+
+TEST_F(Cli, ListingsGoToStandardOutputWithControlCharactersEscaped) {
+    const fs::path home = dir.path() / "home";
+    fs::create_directories(home / "Documents");
+    const std::string environment = "HOME=" + shellQuote(home.string()) +
+                                    " XDG_CONFIG_HOME=" + shellQuote((home / "config").string());
+    const std::string name = "two\nlines\\and\ttab.txt";
+    writeFile(dir.file(name), std::string("x"));
+    writeFile(dir.file("plain.txt"), std::string("y"));
+    ASSERT_EQ(cli("hide " + q(name) + " " + q("plain.txt"), environment).status, 0);
+
+    const auto listed = cliOutput("hidden", environment);
+    ASSERT_EQ(listed.status, 0);
+    const std::string shownName = dir.file("two\\x0alines\\\\and\\x09tab.txt");
+    EXPECT_TRUE(listed.output.starts_with(shownName + "\t")) << listed.output;
+    EXPECT_EQ(std::count(listed.output.begin(), listed.output.end(), '\n'), 2)
+        << "one line per hidden file";
+
+    // restore takes the name as it was shown.
+    ASSERT_EQ(cli("restore " + shellQuote(shownName), environment).status, 0);
+    EXPECT_EQ(readFile(dir.file(name)), Bytes{'x'});
+
+    fs::create_directories(dir.path() / "data");
+    writeFile(dir.file("key"), std::string("k\n"));
+    ASSERT_EQ(cli("watch add " + q("data") + " --password-file " + q("key"), environment).status,
+              0);
+    EXPECT_TRUE(
+        contains(cliOutput("watch list", environment).output, "Folder: " + dir.file("data")));
+    EXPECT_EQ(cliOutput("watch log", environment).status, 0);
+}
+
+TEST_F(Cli, FailedPreferencesWritesFailTheWatchCommands) {
+    const fs::path home = dir.path() / "home";
+    fs::create_directories(home / "Documents");
+    fs::create_directories(home / "config" / "Selvarin");
+    fs::create_directories(dir.path() / "data");
+    writeFile(dir.file("key"), std::string("k\n"));
+    const std::string environment = "HOME=" + shellQuote(home.string()) +
+                                    " XDG_CONFIG_HOME=" + shellQuote((home / "config").string());
+    // A folder where the preferences file should be: nothing can be written there, even by root.
+    fs::create_directories(home / "config" / "Selvarin" / "Selvarin.conf");
+    const auto added = cli("watch add " + q("data") + " --password-file " + q("key"), environment);
+    EXPECT_EQ(added.status, 1) << added.output;
+    EXPECT_TRUE(contains(added.output, "could not be saved")) << added.output;
+    EXPECT_EQ(cli("watch option delete-original on", environment).status, 1);
+}
+
+TEST_F(Cli, CoreDumpsAreOffWhileTheProgramRuns) {
+    // verify waits to open the password file, a FIFO, while its limits are read.
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(runCommand("mkfifo " + shellQuote(fifo)).status, 0);
+    if (runCommand("bash -c '[ \"$(ulimit -H -c)\" != 0 ]'").status != 0) {
+        GTEST_SKIP() << "core dumps are off for every process here";
+    }
+    const auto probe = [&](const std::string& environment) {
+        const std::string script =
+            "ulimit -S -c $(ulimit -H -c); env " + environment + " " +
+            shellQuote(SELVARIN_CLI_PATH) + " verify --password-file " + shellQuote(fifo) + " " +
+            q("password.txt") +
+            " >/dev/null 2>&1 & pid=$!; for i in $(seq 600); do "
+            "grep -q wait_for_partner /proc/$pid/wchan 2>/dev/null && break; sleep 0.05; done; "
+            "grep 'Max core file size' /proc/$pid/limits; echo pw > " +
+            shellQuote(fifo) + "; wait $pid";
+        return runCommand("bash -c " + shellQuote(script)).output;
+    };
+    const std::string limits = probe("");
+    EXPECT_TRUE(contains(limits, "Max core file size        0                    0")) << limits;
+    const std::string debugging = probe("SELVARIN_ALLOW_DEBUGGING=1");
+    EXPECT_FALSE(contains(debugging, "Max core file size        0                    0"))
+        << debugging;
 }

@@ -1,12 +1,14 @@
 #include "engine/ContainerFormat.h"
 #include "engine/AdvancedEncryptionService.h"
 #include "engine/EngineError.h"
+#include "engine/MemoryContainer.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 using namespace selvarin::engine;
 using namespace selvarin::testing;
@@ -75,7 +77,7 @@ TEST(ContainerFormat, HeaderLayoutAndRoundTrip) {
     const auto header = sampleHeader();
     ASSERT_EQ(header.size(), 92u);
     EXPECT_EQ(std::string(header.begin(), header.begin() + 5), "CRYPT");
-    EXPECT_EQ(header[5], 1);
+    EXPECT_EQ(header[5], 2);
     EXPECT_EQ(header[6], 1);
     EXPECT_EQ(header[7], 0);
     EXPECT_EQ(header[8], 0x00);
@@ -89,6 +91,7 @@ TEST(ContainerFormat, HeaderLayoutAndRoundTrip) {
     changed[7] = 0xFF; // reserved bytes are never interpreted
     std::fill(changed.begin() + 68, changed.end(), 0x5A);
     const auto parsed = detail::parseHeader(changed);
+    EXPECT_EQ(parsed.version, 2);
     EXPECT_EQ(parsed.mode, 1);
     EXPECT_EQ(parsed.salt[0], 0xA0);
     EXPECT_EQ(parsed.tag[31], 31);
@@ -100,10 +103,17 @@ TEST(ContainerFormat, ParsingRejectsWrongMagicAndVersionButNotMode) {
     header[6] = 2;
     EXPECT_EQ(detail::parseHeader(header).mode, 2);
 
-    auto version2 = sampleHeader();
-    version2[5] = 2;
-    EXPECT_EQ(messageOf<FormatError>([&] { (void)detail::parseHeader(version2); }),
-              "Unsupported file version: 2");
+    for (const std::uint8_t readable : {1, 2}) {
+        auto known = sampleHeader();
+        known[5] = readable;
+        EXPECT_EQ(detail::parseHeader(known).version, readable);
+    }
+    for (const std::uint8_t unknown : {0, 3, 255}) {
+        auto other = sampleHeader();
+        other[5] = unknown;
+        EXPECT_EQ(messageOf<FormatError>([&] { (void)detail::parseHeader(other); }),
+                  "Unsupported file version: " + std::to_string(unknown));
+    }
 
     auto badMagic = sampleHeader();
     badMagic[0] = 'X';
@@ -117,9 +127,57 @@ TEST(ContainerFormat, VerificationLabelIsTwentyFourAscii) {
                             [](char c) { return c > 0x20 && c < 0x7F; }));
 }
 
-// Re-derives key, tag and both chunks of a real container with the openssl command-line tool, so
-// the format is checked against an implementation other than ours.
-TEST(ContainerFormat, ContainerMatchesOpensslCommandLine) {
+// The version 2 tag costs the key derivation and is not the version 1 HMAC of password and salt;
+// its three derived values differ from each other and from the PBKDF2 output.
+TEST(ContainerFormat, VersionTwoTagIsDerivedFromTheKeyDerivation) {
+    const detail::Salt salt = detail::generateSecureSalt();
+    const detail::VersionTwoKeys keys = detail::deriveVersionTwoKeys("pw", salt);
+    const SecureBytes derived = detail::deriveKeyFromPassword("pw", salt);
+    const Bytes master(derived.data(), derived.data() + derived.size());
+    const Bytes tag(keys.tag.begin(), keys.tag.end());
+    const Bytes body(keys.bodyKey.data(), keys.bodyKey.data() + keys.bodyKey.size());
+    const Bytes mac(keys.macKey.data(), keys.macKey.data() + keys.macKey.size());
+    const auto oldTag = detail::generatePasswordHash("pw", salt);
+    EXPECT_NE(tag, Bytes(oldTag.begin(), oldTag.end()));
+    for (const Bytes* one : {&master, &tag, &body, &mac}) {
+        for (const Bytes* other : {&master, &tag, &body, &mac}) {
+            EXPECT_TRUE(one == other || *one != *other);
+        }
+    }
+    detail::FileHeader header;
+    header.version = 2;
+    header.salt = salt;
+    header.tag = keys.tag;
+    EXPECT_TRUE(detail::passwordMatches(header, "pw"));
+    EXPECT_FALSE(detail::passwordMatches(header, "pw "));
+    header.tag = oldTag;
+    EXPECT_FALSE(detail::passwordMatches(header, "pw"));
+    header.version = 1;
+    EXPECT_TRUE(detail::passwordMatches(header, "pw"));
+}
+
+namespace {
+
+std::string opensslHmac(const std::string& keyHex, const std::string& file) {
+    const auto result = runCommand("openssl mac -digest SHA256 -macopt hexkey:" + keyHex + " -in " +
+                                   shellQuote(file) + " HMAC");
+    EXPECT_EQ(result.status, 0);
+    return normalisedHex(result.output);
+}
+
+// HKDF-Expand to one block, as the format states it: HMAC(derived, label || 0x01).
+std::string opensslExpand(const TempDir& dir, const std::string& derivedHex,
+                          std::string_view label) {
+    const std::string file = dir.file("label");
+    writeFile(file, std::string(label) + '\x01');
+    return opensslHmac(derivedHex, file);
+}
+
+} // namespace
+
+// Re-derives keys, tag, MAC and both chunks of real containers of both versions with the openssl
+// command-line tool, so the format is checked against an implementation other than ours.
+TEST(ContainerFormat, ContainersMatchOpensslCommandLine) {
     if (runCommand("openssl version >/dev/null 2>&1").status != 0) {
         GTEST_SKIP() << "the openssl command is not installed";
     }
@@ -128,55 +186,75 @@ TEST(ContainerFormat, ContainerMatchesOpensslCommandLine) {
     const auto plain = randomData(format::chunkSize + 1000, 7);
     const std::string input = dir.file("plain.bin");
     writeFile(input, plain);
-    const std::string container = AdvancedEncryptionService::encryptFile(input, {}, password);
-    const auto bytes = readFile(container);
-    ASSERT_EQ(bytes.size(), 92 + plain.size());
+    for (const int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        const std::string container = dir.file("plain.bin.encrypted");
+        if (version == 2) {
+            ASSERT_EQ(AdvancedEncryptionService::encryptFile(input, {}, password), container);
+        } else {
+            writeFile(container, MemoryContainer::seal(plain, password, 1));
+        }
+        const auto bytes = readFile(container);
+        const std::size_t trailer = version == 2 ? 32 : 0;
+        ASSERT_EQ(bytes.size(), 92 + plain.size() + trailer);
+        ASSERT_EQ(bytes[5], version);
 
-    const std::string saltHex = toHex(bytes.data() + 40, 16);
-    const std::string nonceHex = toHex(bytes.data() + 56, 12);
-    const std::string tagHex = toHex(bytes.data() + 8, 32);
-    const std::string passwordFile = dir.file("password");
-    writeFile(passwordFile, password);
+        const std::string saltHex = toHex(bytes.data() + 40, 16);
+        const std::string nonceHex = toHex(bytes.data() + 56, 12);
+        const std::string tagHex = toHex(bytes.data() + 8, 32);
+        const auto keyResult = runCommand(
+            "openssl kdf -keylen 32 -kdfopt digest:SHA256 -kdfopt pass:" + shellQuote(password) +
+            " -kdfopt hexsalt:" + saltHex + " -kdfopt iter:100000 PBKDF2");
+        ASSERT_EQ(keyResult.status, 0);
+        const std::string derivedHex = normalisedHex(keyResult.output);
+        ASSERT_EQ(derivedHex.size(), 64u);
 
-    const auto keyResult = runCommand(
-        "openssl kdf -keylen 32 -kdfopt digest:SHA256 -kdfopt pass:" + shellQuote(password) +
-        " -kdfopt hexsalt:" + saltHex + " -kdfopt iter:100000 PBKDF2");
-    ASSERT_EQ(keyResult.status, 0);
-    const std::string keyHex = normalisedHex(keyResult.output);
-    ASSERT_EQ(keyHex.size(), 64u);
+        std::string keyHex = derivedHex;
+        if (version == 1) {
+            const std::string labelFile = dir.file("label");
+            writeFile(labelFile, std::string(format::verificationLabel));
+            const std::string macKeyHex =
+                toHex(reinterpret_cast<const std::uint8_t*>(password.data()), password.size()) +
+                saltHex;
+            EXPECT_EQ(opensslHmac(macKeyHex, labelFile), tagHex);
+        } else {
+            EXPECT_EQ(opensslExpand(dir, derivedHex, format::tagLabel), tagHex);
+            keyHex = opensslExpand(dir, derivedHex, format::bodyKeyLabel);
+            const std::string macKeyHex = opensslExpand(dir, derivedHex, format::macKeyLabel);
+            const std::string covered = dir.file("covered");
+            writeFile(covered, Bytes(bytes.begin(), bytes.end() - 32));
+            EXPECT_EQ(opensslHmac(macKeyHex, covered), toHex(bytes.data() + bytes.size() - 32, 32));
+        }
 
-    const std::string labelFile = dir.file("label");
-    writeFile(labelFile, std::string(format::verificationLabel));
-    const std::string macKeyHex =
-        toHex(reinterpret_cast<const std::uint8_t*>(password.data()), password.size()) + saltHex;
-    const auto tagResult = runCommand("openssl mac -digest SHA256 -macopt hexkey:" + macKeyHex +
-                                      " -in " + shellQuote(labelFile) + " HMAC");
-    ASSERT_EQ(tagResult.status, 0);
-    EXPECT_EQ(normalisedHex(tagResult.output), tagHex);
-
-    const struct {
-        std::size_t offset;
-        std::size_t length;
-        std::string nonceHex;
-    } chunks[] = {
-        {0, format::chunkSize, nonceHex},
-        {format::chunkSize, 1000,
-         toHex(detail::createChunkNonce(nonceFrom(nonceHex), 1).bytes.data(), 12)},
-    };
-    for (const auto& chunk : chunks) {
-        const std::string chunkFile = dir.file("chunk");
-        const std::string cipherFile = dir.file("chunk.enc");
-        writeFile(chunkFile, Bytes(plain.begin() + static_cast<long>(chunk.offset),
-                                   plain.begin() + static_cast<long>(chunk.offset + chunk.length)));
-        const auto result =
-            runCommand("openssl enc -aes-256-ctr -K " + keyHex + " -iv " + chunk.nonceHex +
-                       "00000000 -in " + shellQuote(chunkFile) + " -out " + shellQuote(cipherFile));
-        ASSERT_EQ(result.status, 0);
-        const auto expected = readFile(cipherFile);
-        const Bytes actual(bytes.begin() + 92 + static_cast<long>(chunk.offset),
-                           bytes.begin() + 92 + static_cast<long>(chunk.offset + chunk.length));
-        EXPECT_EQ(actual, expected) << "chunk at " << chunk.offset;
+        const struct {
+            std::size_t offset;
+            std::size_t length;
+            std::string nonceHex;
+        } chunks[] = {
+            {0, format::chunkSize, nonceHex},
+            {format::chunkSize, 1000,
+             toHex(detail::createChunkNonce(nonceFrom(nonceHex), 1).bytes.data(), 12)},
+        };
+        for (const auto& chunk : chunks) {
+            const std::string chunkFile = dir.file("chunk");
+            const std::string cipherFile = dir.file("chunk.enc");
+            writeFile(chunkFile,
+                      Bytes(plain.begin() + static_cast<long>(chunk.offset),
+                            plain.begin() + static_cast<long>(chunk.offset + chunk.length)));
+            const auto result = runCommand(
+                "openssl enc -aes-256-ctr -K " + keyHex + " -iv " + chunk.nonceHex +
+                "00000000 -in " + shellQuote(chunkFile) + " -out " + shellQuote(cipherFile));
+            ASSERT_EQ(result.status, 0);
+            const auto expected = readFile(cipherFile);
+            const Bytes actual(bytes.begin() + 92 + static_cast<long>(chunk.offset),
+                               bytes.begin() + 92 + static_cast<long>(chunk.offset + chunk.length));
+            EXPECT_EQ(actual, expected) << "chunk at " << chunk.offset;
+        }
+        // Chunk 1 uses the base nonce with its last byte XOR 1.
+        EXPECT_EQ(chunks[1].nonceHex.substr(0, 22), nonceHex.substr(0, 22));
+        // Both versions open through the same operation.
+        std::filesystem::remove(input);
+        EXPECT_EQ(AdvancedEncryptionService::decryptFile(container, {}, password), input);
+        EXPECT_EQ(readFile(input), plain);
     }
-    // Chunk 1 uses the base nonce with its last byte XOR 1.
-    EXPECT_EQ(chunks[1].nonceHex.substr(0, 22), nonceHex.substr(0, 22));
 }

@@ -1,5 +1,6 @@
 #include "engine/AdvancedEncryptionService.h"
 #include "engine/EngineError.h"
+#include "engine/MemoryContainer.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ TEST_F(EncryptDecrypt, RoundTripsAcrossChunkBoundaries) {
         const std::string container = Service::encryptFile(input, {}, password);
         EXPECT_EQ(container, input + ".encrypted");
         EXPECT_EQ(readFile(input), plain) << "the original must be unchanged";
-        EXPECT_EQ(fs::file_size(container), 92 + size);
+        EXPECT_EQ(fs::file_size(container), 92 + size + 32);
         EXPECT_TRUE(Service::isEncryptedFile(container));
 
         fs::remove(input);
@@ -150,7 +151,7 @@ TEST_F(EncryptDecrypt, ProgressSequences) {
     expectProgress(
         progressOf([&](auto& cb) { emptyContainer = Service::encryptFile(empty, cb, password); }),
         {});
-    EXPECT_EQ(fs::file_size(emptyContainer), 92u);
+    EXPECT_EQ(fs::file_size(emptyContainer), 92u + 32u);
     fs::remove(empty);
     expectProgress(
         progressOf([&](auto& cb) { (void)Service::decryptFile(emptyContainer, cb, password); }),
@@ -219,8 +220,10 @@ TEST_F(EncryptDecrypt, MalformedContainersFailWithTheirMessages) {
          "File too small to be valid encrypted file", false, true},
         {"magic.encrypted", variant([](Bytes& b) { b[0] = 'c'; }), "Invalid file format", false,
          false},
-        {"version.encrypted", variant([](Bytes& b) { b[5] = 2; }), "Unsupported file version: 2",
+        {"version.encrypted", variant([](Bytes& b) { b[5] = 3; }), "Unsupported file version: 3",
          true, false},
+        {"no-mac.encrypted", Bytes(valid.begin(), valid.begin() + 92 + 31),
+         "File too small to be valid encrypted file", true, true},
         {"mode.encrypted", variant([](Bytes& b) { b[6] = 2; }),
          "Unsupported encryption mode: 2. Only CTR mode (1) is supported.", true, false},
     };
@@ -269,16 +272,94 @@ TEST_F(EncryptDecrypt, MissingInputsFailWithTheirPath) {
     EXPECT_TRUE(listFolder(dir.path()).empty());
 }
 
-TEST_F(EncryptDecrypt, AFlippedBodyByteDecryptsWithoutErrorToAChangedByte) {
+TEST_F(EncryptDecrypt, AVersionOneBodyIsNotAuthenticated) {
     const Bytes plain = randomData(3000);
-    const std::string container = Service::encryptFile(make("a.txt", plain), {}, password);
-    Bytes bytes = readFile(container);
+    Bytes bytes = MemoryContainer::seal(plain, password, 1);
     bytes[92 + 1234] ^= 0x10;
-    writeFile(container, bytes);
-    (void)Service::decryptFile(container, {}, password);
+    const std::string container = make("a.txt.encrypted", bytes);
+    EXPECT_EQ(Service::decryptFile(container, {}, password), dir.file("a.txt"));
     Bytes expected = plain;
     expected[1234] ^= 0x10;
     EXPECT_EQ(readFile(dir.file("a.txt")), expected);
+}
+
+TEST_F(EncryptDecrypt, ADamagedVersionTwoContainerDecryptsToNothing) {
+    const Bytes plain = randomData(2 * MiB + 3000);
+    const std::string container = Service::encryptFile(make("a.txt", plain), {}, password);
+    const Bytes valid = readFile(container);
+    const Bytes existing = randomData(10, 9);
+    const struct {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+    } cases[] = {
+        {"flipped body byte", [](Bytes& b) { b[92 + MiB + 5] ^= 0x01; }},
+        {"flipped first body byte", [](Bytes& b) { b[92] ^= 0x80; }},
+        {"flipped MAC byte", [](Bytes& b) { b.back() ^= 0x01; }},
+        {"changed reserved header byte", [](Bytes& b) { b[70] = 1; }},
+        {"changed nonce", [](Bytes& b) { b[60] ^= 1; }},
+        {"cut by one byte", [](Bytes& b) { b.pop_back(); }},
+        {"cut at a chunk boundary", [](Bytes& b) { b.resize(92 + MiB + 32); }},
+        {"cut to the header and a MAC's length", [](Bytes& b) { b.resize(92 + 32); }},
+        {"extended by one byte", [](Bytes& b) { b.push_back(0); }},
+        {"extended by a chunk", [](Bytes& b) { b.insert(b.end() - 32, MiB, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = valid;
+        c.damage(bytes);
+        writeFile(container, bytes);
+        fs::remove(dir.file("a.txt"));
+        EXPECT_EQ(
+            failureOf<FormatError>([&] { (void)Service::decryptFile(container, {}, password); }),
+            "The file is damaged or was changed; nothing was decrypted");
+        EXPECT_FALSE(fs::exists(dir.file("a.txt")));
+        EXPECT_FALSE(hasWorkingFiles());
+        // An existing file of the output's name is not touched either.
+        writeFile(dir.file("a.txt"), existing);
+        EXPECT_THROW((void)Service::decryptFile(container, {}, password), FormatError);
+        EXPECT_EQ(readFile(dir.file("a.txt")), existing);
+        // The header alone still answers for the password.
+        EXPECT_TRUE(Service::validatePassword(container, password) ||
+                    std::string(c.what) == "changed reserved header byte" ||
+                    std::string(c.what) == "changed nonce");
+    }
+    writeFile(container, valid);
+    EXPECT_EQ(Service::decryptFile(container, {}, password), dir.file("a.txt"));
+    EXPECT_EQ(readFile(dir.file("a.txt")), plain);
+}
+
+TEST_F(EncryptDecrypt, RekeyRewritesEitherVersionAsVersionTwo) {
+    const Bytes plain = randomData(MiB + 777);
+    for (const int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        const std::string container =
+            make("r.bin.encrypted",
+                 MemoryContainer::seal(plain, "old", static_cast<std::uint8_t>(version)));
+        ::chmod(container.c_str(), 0640);
+        EXPECT_EQ(failureOf<GeneralError>([&] { Service::rekeyFile(container, "wrong", "new"); }),
+                  "Invalid password. Please check your password and try again.");
+        Service::rekeyFile(container, "old", "new");
+        const Bytes rekeyed = readFile(container);
+        EXPECT_EQ(rekeyed[5], 2);
+        EXPECT_EQ(rekeyed.size(), 92 + plain.size() + 32);
+        EXPECT_EQ(fs::status(container).permissions(), fs::perms(0640));
+        EXPECT_FALSE(Service::validatePassword(container, "old"));
+        EXPECT_EQ(MemoryContainer::open(rekeyed, "new"), plain);
+        // The same password again gives a fresh salt and nonce.
+        Service::rekeyFile(container, "new", "new");
+        EXPECT_NE(readFile(container), rekeyed);
+        EXPECT_EQ(MemoryContainer::open(readFile(container), "new"), plain);
+        EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"r.bin.encrypted"});
+        fs::remove(container);
+    }
+    // A damaged container is never rewritten into a valid-looking one.
+    Bytes damaged = MemoryContainer::seal(plain, "old");
+    damaged[100] ^= 1;
+    const std::string container = make("d.encrypted", damaged);
+    EXPECT_EQ(failureOf<FormatError>([&] { Service::rekeyFile(container, "old", "new"); }),
+              "The file is damaged or was changed; nothing was decrypted");
+    EXPECT_EQ(readFile(container), damaged);
+    EXPECT_FALSE(hasWorkingFiles());
 }
 
 TEST_F(EncryptDecrypt, CancellationRemovesTheWorkingFileAndKeepsEverythingElse) {

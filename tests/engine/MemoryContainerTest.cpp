@@ -13,7 +13,8 @@ TEST(MemoryContainer, SealedBytesAreAContainerTheFileOperationsOpen) {
     for (const std::size_t size : {std::size_t{0}, std::size_t{57}, std::size_t{1'048'576 + 3}}) {
         const Bytes plain = randomData(size, 3);
         const auto sealed = MemoryContainer::seal(plain, "record key");
-        ASSERT_EQ(sealed.size(), 92 + size);
+        ASSERT_EQ(sealed.size(), 92 + size + 32);
+        EXPECT_EQ(sealed[5], 2);
         EXPECT_EQ(std::string(sealed.begin(), sealed.begin() + 5), "CRYPT");
         EXPECT_EQ(MemoryContainer::open(sealed, "record key"), plain);
 
@@ -47,4 +48,19 @@ TEST(MemoryContainer, OpeningFailsWithTheFileMessages) {
     garbage[1] = 'X';
     EXPECT_EQ(messageOf([&] { (void)MemoryContainer::open(garbage, "k"); }),
               "FormatException: Invalid file format");
+    // A damaged record is refused before its bytes are deciphered, let alone parsed.
+    for (const std::size_t at : {std::size_t{92}, sealed.size() - 1}) {
+        Bytes damaged(sealed.begin(), sealed.end());
+        damaged[at] ^= 0x40;
+        EXPECT_EQ(messageOf([&] { (void)MemoryContainer::open(damaged, "k"); }),
+                  "FormatException: The file is damaged or was changed; nothing was decrypted");
+    }
+}
+
+TEST(MemoryContainer, VersionOneRecordsStillOpen) {
+    const Bytes plain = randomData(5000, 4);
+    const auto old = MemoryContainer::seal(plain, "k", 1);
+    ASSERT_EQ(old.size(), 92 + plain.size());
+    EXPECT_EQ(old[5], 1);
+    EXPECT_EQ(MemoryContainer::open(old, "k"), plain);
 }

@@ -1,5 +1,5 @@
 // The header parser on every 92-byte header: it accepts exactly the headers with the magic and
-// version 1, reports which of the two is wrong otherwise, and copies each field from its offset.
+// version 1 or 2, reports which of the two is wrong otherwise, and copies each field from its offset.
 #include "FuzzCheck.h"
 
 #include "engine/ContainerFormat.h"
@@ -18,10 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool magicRight =
         std::equal(format::magic.begin(), format::magic.end(), bytes.begin() + format::magicOffset);
-    const bool versionRight = bytes[format::versionOffset] == format::version;
+    const bool versionRight = bytes[format::versionOffset] == format::versionOne ||
+                              bytes[format::versionOffset] == format::versionTwo;
     try {
         const detail::FileHeader header = detail::parseHeader(bytes);
         require(magicRight && versionRight, "a header with a wrong magic or version was accepted");
+        require(header.version == bytes[format::versionOffset],
+                "version not taken from its offset");
         require(header.mode == bytes[format::modeOffset], "mode not taken from its offset");
         require(std::equal(header.tag.begin(), header.tag.end(), bytes.begin() + format::tagOffset),
                 "tag not taken from its offset");
@@ -38,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             bytes[7] == 0 && std::all_of(bytes.begin() + 68, bytes.end(),
                                          [](std::uint8_t byte) { return byte == 0; });
         if (header.mode == format::modeCtr && reservedZero) {
-            require(detail::createHeaderCtr(header.nonce, header.salt, header.tag) == bytes,
+            require(detail::createHeaderCtr(header.nonce, header.salt, header.tag,
+                                            static_cast<std::uint8_t>(header.version)) == bytes,
                     "a parsed header does not rebuild into the same bytes");
         }
     } catch (const FormatError& error) {

@@ -22,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                   size - 1 - passphraseLength);
     try {
         const std::vector<std::uint8_t> plaintext = MemoryContainer::open(container, passphrase);
-        require(container.size() >= format::headerLength &&
-                    plaintext.size() == container.size() - format::headerLength,
+        require(container.size() >= format::headerLength,
+                "a container shorter than its header opened");
+        const std::size_t trailer = format::trailerLength(container[format::versionOffset]);
+        require(plaintext.size() == container.size() - format::headerLength - trailer,
                 "plaintext length differs from the body length");
     } catch (const EngineError&) {
     }
