@@ -1,6 +1,8 @@
 #include "services/AutoEncryptionService.h"
+#include "services/AutoEncryptionRecords.h"
 
 #include "engine/AdvancedEncryptionService.h"
+#include "engine/EngineError.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
 #include "support/TaskRunner.h"
@@ -551,4 +553,89 @@ TEST_F(AutoEncryption, NothingToWatchLeavesTheStateInactiveAndANameThatIsNotUtf8
     writeFile((data / "bad \xff\xfe name.txt").string(), std::string("x"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return anyContains(logs(), "File name is not valid UTF-8"); },
                                 patienceMs));
+
+TEST_F(AutoEncryption, ChangesStartFromTheStoredRecordNotFromTheServicesCopy) {
+    using selvarin::services::AutoEncryptionConfig;
+    using selvarin::services::AutoEncryptionRecords;
+    const QString one = QString::fromStdString(folder("one").string());
+    const QString two = QString::fromStdString(folder("two").string());
+    const QString three = QString::fromStdString(folder("three").string());
+    watch(one.toStdString(), "key one");
+    // Another process adds a folder while this service holds its copy.
+    AutoEncryptionRecords::changeConfig([&](AutoEncryptionConfig& config) {
+        config.folders.push_back(two);
+        config.folderKeys.emplace_back(two, "key two");
+        return true;
+    });
+    finish(service.setDeleteOriginal(true));
+    std::optional<AutoEncryptionConfig> stored = AutoEncryptionRecords::loadConfig();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->folders, (QStringList{one, two}));
+    EXPECT_EQ(stored->folderKeys.size(), 2u);
+    EXPECT_TRUE(stored->deleteOriginal);
+    EXPECT_EQ(service.folders(), (QStringList{one, two})) << "the copy follows the record";
+
+    // ...and removes one: a later change here does not bring it back.
+    AutoEncryptionRecords::changeConfig([&](AutoEncryptionConfig& config) {
+        config.folders.removeAll(one);
+        std::erase_if(config.folderKeys, [&](const auto& entry) { return entry.first == one; });
+        return true;
+    });
+    watch(three.toStdString(), "key three");
+    stored = AutoEncryptionRecords::loadConfig();
+    EXPECT_EQ(stored->folders, (QStringList{two, three}));
+    EXPECT_EQ(stored->folderKeys,
+              (std::vector<std::pair<QString, QString>>{{two, "key two"}, {three, "key three"}}));
+}
+
+TEST_F(AutoEncryption, ADamagedConfigurationRefusesChangesAndADamagedLogNeverStopsWatching) {
+    const fs::path data = folder("data");
+    watch(data, "data key");
+    const QString sealed = *PreferencesStore::shared().getString(keys::autoEncryptionConfig);
+    const QString damaged = sealed.left(sealed.size() / 2);
+    PreferencesStore::shared().setString(keys::autoEncryptionConfig, damaged);
+    finish(service.loadConfig());
+    ASSERT_TRUE(service.configProblem().has_value());
+    EXPECT_TRUE(service.configProblem()->contains(QString::fromStdString(dir.file("prefs.ini"))));
+    for (const auto& change : std::vector<std::function<QCoro::Task<void>()>>{
+             [&] { return service.addFolder("/elsewhere", "k"); },
+             [&] { return service.removeFolder(QString::fromStdString(data.string())); },
+             [&] { return service.setEncryptExistingFiles(true); },
+             [&] { return service.stopWatching(); }}) {
+        EXPECT_THROW(finish(change()), selvarin::engine::FileSystemError);
+        EXPECT_EQ(PreferencesStore::shared().getString(keys::autoEncryptionConfig), damaged);
+    }
+    EXPECT_FALSE(finish(service.startWatching())) << "nothing listed after a failed load";
+
+    // The configuration put back; a log that is not a list of text is kept and not added to.
+    PreferencesStore::shared().setString(keys::autoEncryptionConfig, sealed);
+    finish(service.loadConfig());
+    EXPECT_FALSE(service.configProblem().has_value());
+    {
+        std::ofstream(dir.file("prefs.ini"), std::ios::app)
+            << "auto_encryption_log=@ByteArray(not a list)\n";
+    }
+    const QVariant before = [] {
+        QVariant raw;
+        PreferencesStore::shared().read([&](const selvarin::records::PreferencesValues& values) {
+            raw = values.raw(keys::autoEncryptionLog);
+        });
+        return raw;
+    }();
+    ASSERT_EQ(before.typeId(), QMetaType::QByteArray);
+    ::testing::internal::CaptureStdout();
+    start();
+    writeFile((data / "new.txt").string(), std::string("new"));
+    const bool encrypted = appears(data / "new.txt.encrypted");
+    waitUntilIdle();
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(encrypted) << "a damaged log never stops a watch";
+    EXPECT_NE(console.find("Error logging activity: FileSystemException: The auto-encryption log"),
+              std::string::npos)
+        << console;
+    EXPECT_THROW(finish(service.listLogs()), selvarin::engine::FileSystemError);
+    EXPECT_TRUE(logs().isEmpty());
+    finish(service.clearLogs());
+    finish(service.stopWatching());
+    EXPECT_EQ(logs().size(), 1) << "a cleared log is written afresh";
 }

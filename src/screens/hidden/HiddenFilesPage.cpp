@@ -120,7 +120,7 @@ QCoro::Task<void> HiddenFilesPage::loadHiddenFiles() {
     render();
     std::string failure;
     try {
-        QCoro::Task<services::HiddenFilesMap> read = service.getHiddenFiles();
+        QCoro::Task<services::HiddenFilesMap> read = service.listHiddenFiles();
         services::HiddenFilesMap registry = co_await std::move(read);
         if (!self) {
             co_return;

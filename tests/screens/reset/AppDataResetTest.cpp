@@ -7,6 +7,8 @@
 #include "records/AppPaths.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
+#include "services/AutoEncryptionRecords.h"
+#include "services/AutoEncryptionService.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
 
@@ -46,6 +48,7 @@ protected:
     void SetUp() override {
         PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
         QDir().mkpath(AppPaths::documentsFolder());
+        QDir(AppPaths::storageFolder()).removeRecursively();
         QDir(AppPaths::loginHistoryFile()).removeRecursively();
         PreferencesStore& store = PreferencesStore::shared();
         for (const QString& key : removedKeys + keptKeys) {
@@ -93,11 +96,11 @@ protected:
 
 TEST_F(AppDataResetTest, RemovesTheHistoryAndExactlyTheListedEntriesInOrder) {
     EXPECT_EQ(AppDataReset::preferenceKeys(), removedKeys);
-    AppDataReset::run();
+    EXPECT_FALSE(AppDataReset::run()) << "no hidden file: the registry goes too";
     EXPECT_EQ(presentKeys(), keptKeys);
     EXPECT_FALSE(QFile::exists(AppPaths::loginHistoryFile()));
     EXPECT_EQ(readFile(AppPaths::usersFile().toStdString()).size(), 5u) << "users file stays";
-    EXPECT_NO_THROW(AppDataReset::run()) << "nothing left to remove is no failure";
+    EXPECT_NO_THROW((void)AppDataReset::run()) << "nothing left to remove is no failure";
 }
 
 TEST_F(AppDataResetTest, TheDialogAsksWithItsTextsAndNoRemovesNothing) {
@@ -160,4 +163,50 @@ TEST_F(AppDataResetTest, AHistoryThatCannotBeDeletedStopsTheResetAndSaysWhy) {
     EXPECT_TRUE(message.contains(AppPaths::loginHistoryFile())) << message.toStdString();
     EXPECT_NE(console.find(message.toStdString() + "\n"), std::string::npos) << console;
     EXPECT_EQ(presentKeys(), removedKeys + keptKeys) << "the first step failed";
+}
+
+TEST_F(AppDataResetTest, WhileHiddenFilesExistTheRegistryStaysAndTheDialogSaysSo) {
+    const QString stored = AppPaths::storageFolder() + QStringLiteral("/stored.hidden");
+    QDir().mkpath(AppPaths::storageFolder());
+    writeFile(stored.toStdString(), std::string("hidden content"));
+    QDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* note = dialog->findChild<QLabel*>("hiddenFilesStayNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), ResetAppDataDialog::hiddenFilesStayText);
+    for (auto* label : dialog->findChildren<QLabel*>()) {
+        EXPECT_NE(label->text(), "• Hidden files registry") << "it is not deleted";
+    }
+    auto* confirm = dialog->findChild<QPushButton*>("confirmResetButton");
+    QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                      confirm->mapTo(dialog, confirm->rect().center()));
+    ASSERT_TRUE(eventually([&] { return done; }));
+    EXPECT_EQ(presentKeys(), QStringList{"hidden_files_config"} + keptKeys);
+    EXPECT_TRUE(QFile::exists(stored));
+
+    // With the storage empty, the next reset removes the registry as well.
+    QFile::remove(stored);
+    EXPECT_FALSE(AppDataReset::run());
+    EXPECT_EQ(presentKeys(), keptKeys);
+}
+
+TEST_F(AppDataResetTest, AfterTheResetAutoEncryptionStopsAndWritesNothingBack) {
+    using selvarin::services::AutoEncryptionService;
+    AutoEncryptionService& service = AutoEncryptionService::instance();
+    PreferencesStore::shared().remove(keys::autoEncryptionConfig);
+    const QString folder = QString::fromStdString(dir.file("watched"));
+    QDir().mkpath(folder);
+    finish(service.addFolder(folder, "folder key"));
+    ASSERT_TRUE(finish(service.startWatching()));
+    ASSERT_EQ(service.watchCount(), 1);
+
+    finish(AppDataReset::runInBackground());
+    EXPECT_FALSE(service.isRunning());
+    EXPECT_EQ(service.watchCount(), 0);
+    EXPECT_TRUE(service.folders().isEmpty());
+    finish(service.setDeleteOriginal(true));
+    const auto stored = selvarin::services::AutoEncryptionRecords::loadConfig();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(stored->folders.isEmpty()) << "the old folder and its key are not written back";
+    EXPECT_FALSE(stored->isRunning);
 }
