@@ -553,6 +553,7 @@ TEST_F(AutoEncryption, NothingToWatchLeavesTheStateInactiveAndANameThatIsNotUtf8
     writeFile((data / "bad \xff\xfe name.txt").string(), std::string("x"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return anyContains(logs(), "File name is not valid UTF-8"); },
                                 patienceMs));
+}
 
 TEST_F(AutoEncryption, ChangesStartFromTheStoredRecordNotFromTheServicesCopy) {
     using selvarin::services::AutoEncryptionConfig;
