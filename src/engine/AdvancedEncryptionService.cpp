@@ -1,5 +1,6 @@
 #include "AdvancedEncryptionService.h"
 
+#include "ContainerName.h"
 #include "ContainerStream.h"
 #include "EngineError.h"
 #include "SafeFile.h"
@@ -20,10 +21,6 @@ void stopIfCancelled(const CancellationQuery& isCancelled) {
     if (isCancelled && isCancelled()) {
         throw GeneralError("Operation cancelled by user");
     }
-}
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
 double fractionOf(std::uint64_t done, std::uint64_t total) {
@@ -171,8 +168,8 @@ bool AdvancedEncryptionService::isEncryptedFile(const std::string& path) noexcep
 }
 
 std::string AdvancedEncryptionService::decryptedPathFor(const std::string& containerPath) {
-    if (endsWith(containerPath, encryptedSuffix)) {
-        return containerPath.substr(0, containerPath.size() - encryptedSuffix.size());
+    if (std::optional<std::string> plain = withoutContainerSuffix(containerPath)) {
+        return std::move(*plain);
     }
     return containerPath + std::string(decryptedSuffix);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ContainerFormat.h"
+#include "ContainerName.h"
 #include "FileIdentity.h"
 #include "SafeFile.h"
 
@@ -28,7 +29,8 @@ struct FileOperationResult {
 // run at once; two on the same input would share a working file and must not.
 class AdvancedEncryptionService final {
 public:
-    static constexpr std::string_view encryptedSuffix = ".encrypted";
+    // The letter case of a container's suffix is settled in ContainerName.h.
+    static constexpr std::string_view encryptedSuffix = containerSuffix;
     static constexpr std::string_view encryptingSuffix = ".encrypting";
     static constexpr std::string_view decryptingSuffix = ".decrypting";
     static constexpr std::string_view decryptedSuffix = ".decrypted";
@@ -77,7 +79,8 @@ public:
     // True when the file exists, holds at least a header and begins with the magic.
     [[nodiscard]] static bool isEncryptedFile(const std::string& path) noexcept;
 
-    // "x.encrypted" decrypts to "x"; any other name gets ".decrypted" appended.
+    // "x.encrypted" (in any letter case) decrypts to "x"; any other name gets ".decrypted"
+    // appended.
     [[nodiscard]] static std::string decryptedPathFor(const std::string& containerPath);
 
 private:

@@ -406,7 +406,7 @@ TEST_F(Cli, FailedPreferencesWritesFailTheWatchCommands) {
     fs::create_directories(home / "config" / "Selvarin" / "Selvarin.conf");
     const auto added = cli("watch add " + q("data") + " --password-file " + q("key"), environment);
     EXPECT_EQ(added.status, 1) << added.output;
-    EXPECT_TRUE(contains(added.output, "could not be saved")) << added.output;
+    EXPECT_TRUE(contains(added.output, "Selvarin.conf")) << "the error names the preferences file";
     EXPECT_EQ(cli("watch option delete-original on", environment).status, 1);
 }
 

@@ -98,14 +98,17 @@ TEST_F(EncryptDecrypt, FreshSaltAndNonceEveryTime) {
     EXPECT_NE(first, second);
 }
 
-TEST_F(EncryptDecrypt, OutputNamesFollowTheEndingCaseSensitively) {
+TEST_F(EncryptDecrypt, OutputNamesFollowTheEndingInAnyLetterCase) {
     const struct {
         std::string name;
         std::string output;
     } cases[] = {
         {"a.txt.encrypted", "a.txt"},
         {"a.bin", "a.bin.decrypted"},
-        {"a.txt.ENCRYPTED", "a.txt.ENCRYPTED.decrypted"},
+        {"a.txt.ENCRYPTED", "a.txt"},
+        {"b.Encrypted", "b"},
+        {"a.encrypte", "a.encrypte.decrypted"},
+        {"encrypted", "encrypted.decrypted"},
         {"a.encrypted.encrypted", "a.encrypted"},
     };
     const Bytes plain = randomData(100);
