@@ -2,7 +2,7 @@
 
 #include "screens/common/ScreenText.h"
 
-#include "engine/PathText.h"
+#include "engine/ContainerName.h"
 
 namespace selvarin::screens {
 
@@ -16,6 +16,7 @@ QString ContainerNames::fileName(const QString& path) {
 
 QString ContainerNames::plaintextName(const QString& containerPath) {
     const QString name = fileName(containerPath);
+    // The name the Save dialog suggests keeps the spelling the user gave the container.
     if (name.endsWith(encryptedEnding, Qt::CaseSensitive)) {
         return name.chopped(encryptedEnding.size());
     }
@@ -27,7 +28,7 @@ QString ContainerNames::originalPath(const QString& containerPath) {
 }
 
 bool ContainerNames::hasContainerEnding(const QString& path) {
-    return path.endsWith(encryptedEnding, Qt::CaseInsensitive);
+    return engine::hasContainerSuffix(path.toStdString());
 }
 
 } // namespace selvarin::screens
