@@ -104,7 +104,9 @@ TEST_F(Cli, PreflightErrorsSkipAFileAndWarningsAreShown) {
     EXPECT_TRUE(fs::exists(dir.file("plain.encrypted.encrypted")));
 
     fs::remove(dir.file("plain"));
-    const auto mixed = cli("decrypt --force --jobs 3 " + q("plain.encrypted.encrypted") + " " +
+    // One job at a time: the first file's output is the second file, which a parallel job would
+    // be reading while it is replaced (and then rightly fail as changed).
+    const auto mixed = cli("decrypt --force --jobs 1 " + q("plain.encrypted.encrypted") + " " +
                                q("plain.encrypted"),
                            "SELVARIN_PASSWORD=pw");
     EXPECT_EQ(mixed.status, 0) << mixed.output;
