@@ -1,5 +1,7 @@
 #include "HideCommands.h"
 
+#include "DataOutput.h"
+
 #include "engine/Console.h"
 #include "engine/EngineError.h"
 #include "services/HiddenFilesService.h"
@@ -81,7 +83,7 @@ QCoro::Task<int> runHidden() {
         co_return 1;
     }
     for (const auto& [stored, original] : registry) {
-        printLine(original.toStdString() + "\t" + stored.toStdString());
+        printData(original.toStdString() + "\t" + stored.toStdString());
     }
     co_return 0;
 }

@@ -1,5 +1,6 @@
 #include "WatchCommands.h"
 
+#include "DataOutput.h"
 #include "PasswordSource.h"
 
 #include "engine/Console.h"
@@ -157,12 +158,12 @@ QCoro::Task<int> runWatchCommand(Invocation invocation) {
         co_return 0;
     }
     if (sub == "list" && expect(1)) {
-        printLine(std::string("Running: ") + (service.isRunning() ? "yes" : "no"));
-        printLine(std::string("Delete original: ") + (service.deleteOriginal() ? "on" : "off"));
-        printLine(std::string("Encrypt existing files: ") +
+        printData(std::string("Running: ") + (service.isRunning() ? "yes" : "no"));
+        printData(std::string("Delete original: ") + (service.deleteOriginal() ? "on" : "off"));
+        printData(std::string("Encrypt existing files: ") +
                   (service.encryptExistingFiles() ? "on" : "off"));
         for (const QString& folder : service.folders()) {
-            printLine("Folder: " + folder.toStdString());
+            printData("Folder: " + folder.toStdString());
         }
         co_return 0;
     }
@@ -195,7 +196,7 @@ QCoro::Task<int> runWatchCommand(Invocation invocation) {
     if (sub == "log" && expect(1)) {
         QCoro::Task<QStringList> read = service.listLogs();
         for (const QString& line : co_await std::move(read)) {
-            printLine(line.toStdString());
+            printData(line.toStdString());
         }
         co_return 0;
     }
