@@ -1,9 +1,8 @@
 #include "AutoEncryptionService.h"
 
 #include "AutoEncryptionRecords.h"
-#include "RecordsWorker.h"
-
 #include "ConsoleName.h"
+#include "RecordsWorker.h"
 #include "WorkerCall.h"
 
 #include "engine/AdvancedEncryptionService.h"
@@ -11,8 +10,6 @@
 #include "engine/EngineError.h"
 #include "platform/FileActivity.h"
 #include "platform/FolderWatcher.h"
-#include "records/PreferenceKeys.h"
-#include "records/PreferencesStore.h"
 
 #include <QCoroTimer>
 #include <QDateTime>
@@ -26,7 +23,6 @@ namespace selvarin::services {
 
 using engine::AdvancedEncryptionService;
 using engine::GeneralError;
-using records::PreferencesStore;
 
 namespace {
 
