@@ -1,10 +1,9 @@
 #include "AutoEncryptionService.h"
 
 #include "AutoEncryptionRecords.h"
-#include "RecordsWorker.h"
-
 #include "ConsoleName.h"
 #include "ContainerAlias.h"
+#include "RecordsWorker.h"
 #include "WorkerCall.h"
 
 #include "engine/AdvancedEncryptionService.h"
@@ -34,7 +33,6 @@ namespace selvarin::services {
 
 using engine::AdvancedEncryptionService;
 using engine::GeneralError;
-using records::PreferencesStore;
 
 namespace {
 

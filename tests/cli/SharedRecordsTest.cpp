@@ -104,7 +104,9 @@ TEST_F(SharedRecords, HidesFromManyProcessesAtOnceAllStayRestorable) {
     }
     EXPECT_EQ(together(hides), count);
 
-    const auto listed = cli("hidden");
+    // The listing is data: standard output alone carries it.
+    const auto listed = runCommand("env " + environment + " " + shellQuote(SELVARIN_CLI_PATH) +
+                                   " hidden 2>/dev/null");
     ASSERT_EQ(listed.status, 0) << listed.output;
     EXPECT_EQ(linesOf(listed.output).size(), static_cast<std::size_t>(count)) << listed.output;
     EXPECT_EQ(listFolder(storage).size(), static_cast<std::size_t>(count));

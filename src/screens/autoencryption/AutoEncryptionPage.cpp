@@ -162,6 +162,11 @@ QCoro::Task<void> AutoEncryptionPage::loadData() {
     m_encryptExistingFiles = service.encryptExistingFiles();
     m_loading = false;
     render();
+    // A configuration that cannot be read shows as empty; say so, since every change of it
+    // will be refused until it is repaired.
+    if (const auto& problem = service.configProblem()) {
+        notify(QStringLiteral("Error loading auto-encryption settings: ") + *problem);
+    }
 }
 
 QCoro::Task<std::optional<AutoEncryptionPage::FolderAndKey>> AutoEncryptionPage::askFolderAndKey() {
