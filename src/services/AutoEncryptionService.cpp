@@ -299,7 +299,7 @@ QCoro::Task<void> AutoEncryptionService::endWatchingRun() {
 }
 
 QString AutoEncryptionService::lockFile() {
-    return PreferencesStore::shared().fileName() + QStringLiteral(".watching");
+    return records::PreferencesStore::shared().fileName() + QStringLiteral(".watching");
 }
 
 QCoro::Task<bool> AutoEncryptionService::startWatching() {
