@@ -310,16 +310,16 @@ TEST_F(CrashConsistency, HidingKilledAtAnyMomentNeverLosesTheFile) {
     const std::uint32_t seed = freshSeed();
     const auto moments = killMoments(reference.elapsed, seed, 0.3);
     KillTally tally;
-    for (int round = 0; round < rounds; ++round) {
+    // One round: hide a fresh file, kill the command after moment, judge what is left.
+    const auto killOnce = [&](int round, Clock::duration moment) {
         SCOPED_TRACE("round " + std::to_string(round) + ", kill after " +
-                     std::to_string(milliseconds(moments[round])) + " ms, seed " +
-                     std::to_string(seed));
+                     std::to_string(milliseconds(moment)) + " ms, seed " + std::to_string(seed));
         const std::string original = makeFile(round);
         const Bytes content = readFile(original);
         bool killed = false;
         {
             ChildProcess child(cli, {"hide", original}, hideEnvironment, log);
-            std::this_thread::sleep_for(moments[round]);
+            std::this_thread::sleep_for(moment);
             killed = child.kill();
         }
         killed ? ++tally.killed : ++tally.finished;
@@ -355,9 +355,18 @@ TEST_F(CrashConsistency, HidingKilledAtAnyMomentNeverLosesTheFile) {
             EXPECT_TRUE(registered.count(entry.path().string()))
                 << entry.path() << " is in storage without a registry entry" << logOf(log);
         }
-        if (HasFailure()) {
-            return;
-        }
+    };
+    for (int round = 0; round < rounds && !HasFailure(); ++round) {
+        killOnce(round, moments[round]);
+    }
+    // On a loaded machine every run may take longer than the measured ones, so that no kill
+    // came late enough to catch the move: later kills then, until one does.
+    for (int extra = 1; extra <= 20 && tally.outputPresent == 0 && !HasFailure(); ++extra) {
+        killOnce(rounds + extra, std::chrono::duration_cast<Clock::duration>(reference.elapsed *
+                                                                             (1.0 + 0.25 * extra)));
+    }
+    if (HasFailure()) {
+        return;
     }
     std::cout << "[          ] " << tally.summary() << " (run time "
               << milliseconds(reference.elapsed) << " ms, seed " << seed << ")\n";
