@@ -1,6 +1,7 @@
 #include "CryptoApp.h"
 
 #include "engine/Console.h"
+#include "engine/ProcessProtection.h"
 #include "platform/StartAtLogon.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    selvarin::engine::protectProcessMemory();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Selvarin"));
     QApplication::setOrganizationName(QStringLiteral("Selvarin"));

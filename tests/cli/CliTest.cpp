@@ -104,7 +104,9 @@ TEST_F(Cli, PreflightErrorsSkipAFileAndWarningsAreShown) {
     EXPECT_TRUE(fs::exists(dir.file("plain.encrypted.encrypted")));
 
     fs::remove(dir.file("plain"));
-    const auto mixed = cli("decrypt --force --jobs 3 " + q("plain.encrypted.encrypted") + " " +
+    // One at a time: the first file's output replaces the second file, which an operation
+    // running at the same moment would rightly refuse to take for the file it began to read.
+    const auto mixed = cli("decrypt --force --jobs 1 " + q("plain.encrypted.encrypted") + " " +
                                q("plain.encrypted"),
                            "SELVARIN_PASSWORD=pw");
     EXPECT_EQ(mixed.status, 0) << mixed.output;

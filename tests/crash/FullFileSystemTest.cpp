@@ -173,7 +173,7 @@ TEST_F(FullFileSystem, RepeatedFillsNeverChangeAFileOrLeaveAPartialOne) {
          [&] {
              const CommandResult result =
                  runCommand("SELVARIN_PASSWORD=" + shellQuote(password) + " setsid -w " +
-                            shellQuote(SELVARIN_CLI_PATH) + " encrypt " +
+                            shellQuote(SELVARIN_CLI_PATH) + " encrypt --force " +
                             shellQuote(at("data.bin")) + " 2>&1 </dev/null");
              // The command line reports a failure with status 1 and its text; turn it into the
              // error the checks below expect.

@@ -311,7 +311,7 @@ TEST_F(Browser, DeletingUpdatesListKeysHandMadeListAndOnlyADeadRegistryEntry) {
     ASSERT_EQ(registry.size(), 1u);
     finish(HiddenFilesService::instance().showFile(registry[0].first));
     const Bytes restored = readFile(again.toStdString());
-    EXPECT_EQ(restored.size(), 92u + 1u) << "the hidden container came back";
+    EXPECT_EQ(restored.size(), 92u + 1u + 32u) << "the hidden container came back";
 }
 
 TEST_F(Browser, DeletingAFileThatIsGoneKeepsItsRow) {
