@@ -2,6 +2,7 @@
 
 #include "ProgramIdentity.h"
 #include "engine/Console.h"
+#include "engine/ProcessProtection.h"
 #include "platform/StartAtLogon.h"
 #include "records/AppPaths.h"
 #include "records/PreferenceKeys.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    selvarin::engine::protectProcessMemory();
     QApplication application(argc, argv);
     // These two place the preferences file: changing them would lose every stored record.
     QApplication::setApplicationName(QStringLiteral("Selvarin"));

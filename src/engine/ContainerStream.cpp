@@ -4,7 +4,6 @@
 #include "EngineError.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -59,17 +58,17 @@ void ContainerStream::run(InputFile& input, WorkingFile& output) const {
             }
             for (std::size_t offset = 0; offset < size; offset += pieceSize) {
                 const std::size_t part = std::min(pieceSize, size - offset);
+                // Without a source nothing needs the bytes as read, so they are read straight
+                // into place.
+                std::uint8_t* const into = decipher ? read + offset : written + offset;
                 // A short read would shift every later chunk boundary; a partial output is
                 // worse than none.
-                if (input.readAt(bodyOffset + start + offset, std::span(read + offset, part)) !=
-                    part) {
+                if (input.readAt(bodyOffset + start + offset, std::span(into, part)) != part) {
                     throw FileSystemError("Input file shrank while it was being processed",
                                           input.path());
                 }
                 if (decipher) {
                     decipher->process(read + offset, written + offset, part);
-                } else {
-                    std::memcpy(written + offset, read + offset, part);
                 }
                 if (encipher) {
                     encipher->process(written + offset, written + offset, part);
@@ -85,6 +84,7 @@ void ContainerStream::run(InputFile& input, WorkingFile& output) const {
         }
         const auto read = slot.first(slot.size() / 2);
         const auto written = slot.subspan(slot.size() / 2);
+        // The MAC runs over the bytes in order, so it cannot be spread over the helpers.
         if (sourceMac) {
             sourceMac->update(read);
         }

@@ -104,8 +104,8 @@ TEST_F(Cli, PreflightErrorsSkipAFileAndWarningsAreShown) {
     EXPECT_TRUE(fs::exists(dir.file("plain.encrypted.encrypted")));
 
     fs::remove(dir.file("plain"));
-    // One job at a time: the first file's output is the second file, which a parallel job would
-    // be reading while it is replaced (and then rightly fail as changed).
+    // One at a time: the first file's output replaces the second file, which an operation
+    // running at the same moment would rightly refuse to take for the file it began to read.
     const auto mixed = cli("decrypt --force --jobs 1 " + q("plain.encrypted.encrypted") + " " +
                                q("plain.encrypted"),
                            "SELVARIN_PASSWORD=pw");

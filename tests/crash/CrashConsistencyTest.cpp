@@ -148,13 +148,13 @@ TEST_F(CrashConsistency, EncryptionKilledAtAnyMomentLeavesInputIntactAndNoPartia
     const Bytes plain = randomData(6 * MiB + 12345, 7);
     writeFile(input, plain);
 
-    const TimedRun reference = measure({"encrypt", input});
+    const TimedRun reference = measure({"encrypt", "--force", input});
     ASSERT_EQ(reference.status, 0) << logOf(log);
     ASSERT_EQ(selvarin::engine::MemoryContainer::open(readFile(output), password), plain);
 
     KillTally tally;
     killRepeatedly(
-        {"encrypt", input}, reference.elapsed,
+        {"encrypt", "--force", input}, reference.elapsed,
         [&](int round) {
             // Every other round starts without an output; the rest must replace the previous
             // one (complete or absent) without ever exposing a partial file. Leftover working
@@ -199,15 +199,16 @@ TEST_F(CrashConsistency, DecryptionKilledAtAnyMomentLeavesContainerIntactAndNoPa
     const std::string output = (work / "data.bin").string();
     const std::string working = output + ".decrypting";
 
-    const TimedRun reference = measure({"decrypt", container});
+    const TimedRun reference = measure({"decrypt", "--force", container});
     ASSERT_EQ(reference.status, 0) << logOf(log);
     ASSERT_EQ(readFile(output), plain);
 
     KillTally tally;
     killRepeatedly(
-        {"decrypt", container}, reference.elapsed,
+        {"decrypt", "--force", container}, reference.elapsed,
         [&](int round) {
-            // A decryption replaces an existing output; half the rounds start without one.
+            // Asked to, a decryption replaces an existing output; half the rounds start without
+            // one.
             if (round % 2 == 0) {
                 fs::remove(output);
             }
