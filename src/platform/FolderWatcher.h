@@ -2,7 +2,9 @@
 
 #include "FileKey.h"
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -40,8 +42,8 @@ signals:
     // A file was closed after writing, or its attributes changed.
     void fileChanged(const QString& path);
     // Files found by walking a folder that appeared, or the whole tree after the system dropped
-    // events: each may be old or new.
-    void filesFound(const QStringList& paths);
+    // events, each with its key: each may be old or new.
+    void filesFound(const QList<QPair<QString, selvarin::platform::FileKey>>& files);
     // A name that does not survive decoding: no path reported here leads to it.
     void nameNotSupported(const QString& path);
     void folderFailed(const QString& folder, const QString& error);

@@ -102,7 +102,7 @@ void FolderWatcher::stop() {
 void FolderWatcher::walkOnWorker(const QString& folder, WalkPurpose purpose) {
     QThreadPool::globalInstance()->start([state = m_state, root = m_root, folder, purpose] {
         QSet<FileKey> present;
-        QStringList found;
+        QList<QPair<QString, FileKey>> found;
         TreeVisitor visitor;
         visitor.cancelled = [&] { return state->stopped.load(); };
         visitor.enterFolder = [&](const TreeEntry& entry) {
@@ -135,7 +135,7 @@ void FolderWatcher::walkOnWorker(const QString& folder, WalkPurpose purpose) {
             if (purpose == WalkPurpose::Start) {
                 present.insert(entry.status.key);
             } else if (entry.pathIsExact) {
-                found.push_back(entry.path);
+                found.push_back({entry.path, entry.status.key});
             }
         };
         visitor.folderFailed = [&](const QString& path, std::error_code error) {

@@ -256,9 +256,12 @@ bool AutoEncryptionService::watchFolder(const QString& folder) {
     connect(watcher.get(), &platform::FolderWatcher::fileChanged, this,
             &AutoEncryptionService::onFileChanged);
     connect(watcher.get(), &platform::FolderWatcher::filesFound, this,
-            [this](const QStringList& paths) {
-                for (const QString& path : paths) {
-                    onFileEvent(path);
+            [this](const QList<QPair<QString, platform::FileKey>>& files) {
+                // After dropped events this is the whole tree: only the new ones are looked at.
+                for (const auto& [path, key] : files) {
+                    if (m_tracker.isNew(key)) {
+                        onFileEvent(path);
+                    }
                 }
             });
     connect(watcher.get(), &platform::FolderWatcher::nameNotSupported, this,

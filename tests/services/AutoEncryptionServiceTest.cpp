@@ -488,13 +488,13 @@ TEST_F(AutoEncryption, StopDropsWaitingFilesAndCancelsTheEncryptionInHand) {
     watch(data, "k");
     finish(service.setDeleteOriginal(true));
     start();
-    // Large enough that its encryption is still running when Stop comes.
+    // Large enough (and sparse, so made at once) that its encryption still runs when Stop comes.
     const fs::path large = data / "large.bin";
-    writeFile(large.string(), std::string(std::size_t{256} << 20, 'L'));
+    std::ofstream(large, std::ios::binary) << "start";
+    fs::resize_file(large, std::uintmax_t{4} << 30);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return fs::exists(data / "large.bin.encrypting"); }, patienceMs));
     writeFile((data / "settling.txt").string(), std::string("settling"));
-    QTest::qWait(100);
     finish(service.stopWatching());
     EXPECT_TRUE(service.isIdle());
     QTest::qWait(3 * AutoEncryptionService::settleDelayMs);
