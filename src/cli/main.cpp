@@ -6,10 +6,10 @@
 
 #include "ProgramIdentity.h"
 #include "engine/Console.h"
+#include "engine/ProcessProtection.h"
 #include "records/AppPaths.h"
 #include "records/PreferencesStore.h"
 #include "records/PrivateModes.h"
-#include "engine/ProcessProtection.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

@@ -1,5 +1,6 @@
 // The header parser on every 92-byte header: it accepts exactly the headers with the magic and
-// version 1 or 2, reports which of the two is wrong otherwise, and copies each field from its offset.
+// version 1 or 2, reports which of the two is wrong otherwise, and copies each field from its
+// offset.
 #include "FuzzCheck.h"
 
 #include "engine/ContainerFormat.h"
