@@ -23,8 +23,9 @@ CryptoApp::CryptoApp(bool setupComplete, bool startedAtLogon)
     if (setupComplete) {
         navigator->push(makeLoginPage());
     } else {
-        navigator->push(new screens::AgreementChecker(navigator, m_window->messageBar(),
-                                                      [this] { return makeLoginPage(); }));
+        navigator->push(new screens::AgreementChecker(navigator, m_window->messageBar(), [this] {
+            return static_cast<QWidget*>(makeLoginPage());
+        }));
     }
 
     connect(m_tray.get(), &SystemTray::showRequested, m_window.get(), &MainWindow::restore);
@@ -36,8 +37,11 @@ CryptoApp::CryptoApp(bool setupComplete, bool startedAtLogon)
     AutoLogout::loadSettings();
     screens::removeLeftoverPlaintext();
     AutoLogout::onExpiry([this] {
-        returnToLogin();
-        m_window->messageBar()->showMessage(QStringLiteral("Auto logged out due to inactivity"));
+        const QString why = QStringLiteral("Auto logged out due to inactivity");
+        screens::LoginPage* login = makeLoginPage();
+        login->showNotice(why);
+        m_window->navigator()->resetTo(login);
+        m_window->messageBar()->showMessage(why);
     });
 
     if (!startedAtLogon) {
@@ -55,11 +59,11 @@ CryptoApp::CryptoApp(bool setupComplete, bool startedAtLogon)
 
 CryptoApp::~CryptoApp() = default;
 
-QWidget* CryptoApp::makeLoginPage() {
+screens::LoginPage* CryptoApp::makeLoginPage() {
     return new screens::LoginPage(*m_session, [this](const QString& userName) -> QWidget* {
         return new screens::HomePage(userName, m_window->navigator(), m_window->messageBar(),
                                      m_window->prompts(), *m_session,
-                                     [this] { return makeLoginPage(); });
+                                     [this] { return static_cast<QWidget*>(makeLoginPage()); });
     });
 }
 

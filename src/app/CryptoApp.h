@@ -5,6 +5,10 @@
 
 #include <memory>
 
+namespace selvarin::screens {
+class LoginPage;
+}
+
 namespace selvarin::app {
 
 class AppSessionControls;
@@ -24,7 +28,7 @@ public:
     // Closes every screen and dialog and shows a new login screen.
     void returnToLogin();
 
-    [[nodiscard]] QWidget* makeLoginPage();
+    [[nodiscard]] screens::LoginPage* makeLoginPage();
 
 private:
     std::unique_ptr<AppSessionControls> m_session;

@@ -481,9 +481,26 @@ void WidgetPrompts::showFileProgress(QString title, FileProgressView view) {
         name->setFixedWidth(320);
         layout->addWidget(name);
         layout->addWidget(newLabel(QString(), QStringLiteral("progressPercent")));
+        QPushButton* cancel = newButton(QStringLiteral("Cancel"), QStringLiteral("cancelButton"));
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(cancel);
+        layout->addLayout(buttons);
         m_navigator->track(dialog);
         m_fileProgress = dialog;
     }
+    auto* cancel = m_fileProgress->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+    // The newest view's request is the one to call: reconnect on every update.
+    QObject::disconnect(cancel, &QPushButton::clicked, nullptr, nullptr);
+    if (view.cancel) {
+        QObject::connect(cancel, &QPushButton::clicked, cancel, [request = view.cancel, cancel] {
+            request();
+            cancel->setEnabled(false);
+            cancel->setText(QStringLiteral("Cancelling..."));
+        });
+    }
+    cancel->setEnabled(static_cast<bool>(view.cancel) && !view.cancelling);
+    cancel->setText(view.cancelling ? QStringLiteral("Cancelling...") : QStringLiteral("Cancel"));
     m_fileProgress->setWindowTitle(title);
     m_fileProgress->findChild<QProgressBar*>(QStringLiteral("progressBar"))
         ->setValue(static_cast<int>(std::clamp(view.fraction, 0.0, 1.0) * 1000));

@@ -61,6 +61,7 @@ LoginPage::LoginPage(SessionControls& session, HomeFactory makeHomePage)
     , m_userName(new QLineEdit)
     , m_password(ui::makeMaskedField(QStringLiteral("passwordField")))
     , m_error(new QLabel)
+    , m_notice(new QLabel)
     , m_loginButton(new QPushButton(QStringLiteral("Login"))) {
     setObjectName(QStringLiteral("loginPage"));
     auto* layout = new QVBoxLayout(this);
@@ -78,6 +79,11 @@ LoginPage::LoginPage(SessionControls& session, HomeFactory makeHomePage)
     passwordButton->setObjectName(QStringLiteral("changePasswordButton"));
     passwordButton->setFlat(true);
     passwordButton->setStyleSheet(QStringLiteral("background: transparent; color: #2196f3;"));
+    m_notice->setObjectName(QStringLiteral("loginNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("color: #ffb74d;"));
+    m_notice->setVisible(false);
+    body->addWidget(m_notice);
     body->addWidget(fieldLabel(QStringLiteral("Username")));
     body->addWidget(m_userName);
     body->addWidget(fieldLabel(QStringLiteral("Password")));
@@ -95,6 +101,22 @@ LoginPage::LoginPage(SessionControls& session, HomeFactory makeHomePage)
     connect(m_loginButton, &QPushButton::clicked, this, &LoginPage::login);
     connect(m_password, &QLineEdit::returnPressed, this, &LoginPage::login);
     connect(passwordButton, &QPushButton::clicked, this, &LoginPage::changePassword);
+    // A return to the login screen requested while it shows is already done: left pending, it
+    // would send the next successful login straight back here.
+    connect(&m_session, &SessionControls::returnToLoginRequested, this, [this] {
+        if (isVisible()) {
+            static_cast<void>(m_session.takeReturnToLogin());
+        }
+    });
+}
+
+void LoginPage::showNotice(const QString& text) {
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+}
+
+QString LoginPage::notice() const {
+    return m_notice->isVisible() ? m_notice->text() : QString();
 }
 
 QString LoginPage::errorMessage() const {
@@ -104,6 +126,7 @@ QString LoginPage::errorMessage() const {
 void LoginPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_session.cancelIdleTimer();
+    static_cast<void>(m_session.takeReturnToLogin());
 }
 
 void LoginPage::login() {

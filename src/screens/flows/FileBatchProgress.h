@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
+
 namespace selvarin::ui {
 class UserPrompts;
 }
@@ -30,6 +33,8 @@ public:
     // One file at a time: file index is next.
     void startFile(int index);
     void fileFraction(int index, double fraction);
+    // The flag the dialog's "Cancel" sets; jobs poll it from their own threads.
+    [[nodiscard]] std::shared_ptr<std::atomic<bool>> cancellation() const { return m_cancelled; }
     // Shows 100% and closes the dialog.
     void close();
 
@@ -48,6 +53,7 @@ private:
     ProgressEasing m_easing;
     QTimer m_tick;
     bool m_open = true;
+    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace selvarin::screens

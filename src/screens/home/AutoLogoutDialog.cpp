@@ -62,8 +62,16 @@ QCoro::Task<void> runDialog(QPointer<QWidget> parent, QPointer<ui::MessageBar> m
     if (result != QDialog::Accepted || !session) {
         co_return;
     }
-    session->saveAutoLogoutMinutes(selection);
+    const bool saved = session->saveAutoLogoutMinutes(selection);
     session->resetIdleTimer();
+    if (!saved) {
+        // The limit in force is the old one: saying otherwise would leave the user unprotected.
+        if (messageBar) {
+            messageBar->showMessage(QStringLiteral("Could not save the auto logout setting"),
+                                    ui::MessageTone::error);
+        }
+        co_return;
+    }
     printLine("Auto logout setting changed to: " + decimalText(selection) + " minutes");
     if (messageBar) {
         messageBar->showMessage(autoLogoutConfirmation(selection));
