@@ -4,6 +4,7 @@
 #include "screens/entry/PasswordDialog.h"
 
 #include "engine/Console.h"
+#include "records/AppPaths.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
 #include "services/AccountService.h"
@@ -12,6 +13,7 @@
 #include "ui/Navigator.h"
 
 #include <QCoroTask>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -30,6 +32,24 @@ QLabel* fieldLabel(const QString& text) {
     return label;
 }
 
+const QString noAccountYet = QStringLiteral("No account yet — use Set or Change Account Password");
+
+// Neither the account in the preferences nor a users file: nobody can log in yet.
+bool accountExists() {
+    return records::PreferencesStore::shared().getString(records::keys::accountPasswordHash) ||
+           QFileInfo::exists(records::AppPaths::usersFile());
+}
+
+QCoro::Task<void> runPasswordChange(QPointer<LoginPage> page, QLabel* error) {
+    QCoro::Task<void> dialog = showChangePasswordDialog(page);
+    co_await std::move(dialog);
+    // The pointer to account creation is wrong once an account exists.
+    if (page && error->text() == noAccountYet && accountExists()) {
+        error->clear();
+        error->hide();
+    }
+}
+
 QCoro::Task<void> runLogin(QPointer<LoginPage> page, QString userName, QString password,
                            LoginPage::HomeFactory makeHomePage, QLabel* error,
                            QPushButton* button) {
@@ -40,7 +60,10 @@ QCoro::Task<void> runLogin(QPointer<LoginPage> page, QString userName, QString p
     }
     button->setEnabled(true);
     if (!result.success) {
-        error->setText(result.message);
+        error->setText(result.message == services::accountText::invalidCredentials &&
+                               !accountExists()
+                           ? noAccountYet
+                           : result.message);
         error->setVisible(!result.message.isEmpty());
         co_return;
     }
@@ -135,7 +158,7 @@ void LoginPage::login() {
 }
 
 void LoginPage::changePassword() {
-    showChangePasswordDialog(this);
+    runPasswordChange(this, m_error);
 }
 
 } // namespace selvarin::screens
