@@ -8,6 +8,7 @@
 #include "records/PreferencesStore.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
+#include "ui/OutsideClick.h"
 #include "ui/WidgetPrompts.h"
 
 #include <QCloseEvent>
@@ -92,8 +93,9 @@ void MainWindow::showMinimizedNotice() {
                                    QMessageBox::Ok, m_navigator);
     notice->setObjectName(QStringLiteral("appMinimizedNotice"));
     notice->setAttribute(Qt::WA_DeleteOnClose);
+    ui::rejectOnOutsideClick(notice);
     m_navigator->track(notice);
-    notice->open();
+    notice->show();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -164,7 +164,6 @@ void WidgetPrompts::showProgress(QString title, QString text, double fraction) {
         m_progress = new FixedDialog(m_navigator);
         m_progress->setObjectName(QStringLiteral("progressDialog"));
         m_progress->setWindowFlags(m_progress->windowFlags() & ~Qt::WindowCloseButtonHint);
-        m_progress->setWindowModality(Qt::WindowModal);
         auto* layout = new QVBoxLayout(m_progress);
         auto* label = new QLabel;
         label->setObjectName(QStringLiteral("progressText"));
@@ -468,7 +467,6 @@ void WidgetPrompts::showFileProgress(QString title, FileProgressView view) {
         auto* dialog = new FixedDialog(m_navigator);
         dialog->setObjectName(QStringLiteral("fileProgressDialog"));
         dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowCloseButtonHint);
-        dialog->setWindowModality(Qt::WindowModal);
         auto* layout = new QVBoxLayout(dialog);
         auto* bar = new QProgressBar;
         bar->setObjectName(QStringLiteral("progressBar"));
@@ -520,7 +518,6 @@ void WidgetPrompts::showBusy(QString text, QString detail) {
     auto* dialog = new FixedDialog(m_navigator);
     dialog->setObjectName(QStringLiteral("busyDialog"));
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowCloseButtonHint);
-    dialog->setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(dialog);
     auto* spinner = new QProgressBar;
     spinner->setObjectName(QStringLiteral("busyIndicator"));

@@ -213,6 +213,16 @@ TEST_F(Session, SettingsDialogStoresTheLimitAndSaysSo) {
     }
     EXPECT_EQ(selvarin::screens::autoLogoutConfirmation(0.5), "Auto logout set to 1 minute");
 
+    // A real press beside the dialog closes it and changes nothing.
+    click(home, "autoLogoutSettingsAction");
+    QDialog* beside = waitForDialog("autoLogoutDialog");
+    ASSERT_NE(beside, nullptr);
+    auto* fifteen = beside->findChild<QRadioButton*>("choice 15");
+    QTest::mouseClick(fifteen, Qt::LeftButton, {}, QPoint(8, fifteen->height() / 2));
+    QTest::mouseClick(app.window().windowHandle(), Qt::LeftButton, {}, QPoint(30, 30));
+    ASSERT_TRUE(eventually([] { return visibleDialog("autoLogoutDialog") == nullptr; }));
+    EXPECT_EQ(PreferencesStore::shared().getDouble(keys::autoLogoutMinutes), 0);
+
     // A store that cannot be written: the dialog says so and the old limit stays in force.
     writeFile(dir.file("blocker"), "a file where a folder would have to be");
     PreferencesStore::useSharedFile(QString::fromStdString(dir.file("blocker/prefs.ini")));

@@ -121,7 +121,7 @@ TEST_F(AppDataResetTest, TheDialogAsksWithItsTextsAndNoRemovesNothing) {
         EXPECT_EQ(dialog->findChild<QPushButton*>("confirmResetButton")->text(),
                   "Yes, Reset Everything");
         if (QString(answer) == "outside") {
-            QTest::mouseClick(window.page, Qt::LeftButton);
+            window.clickOutside();
         } else {
             QTest::mouseClick(dialog->findChild<QPushButton*>(answer), Qt::LeftButton);
         }
