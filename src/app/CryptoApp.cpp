@@ -7,11 +7,18 @@
 
 #include "engine/Console.h"
 #include "screens/browser/LeftoverPlaintext.h"
+#include "screens/browser/OpenedPlaintextFiles.h"
 #include "screens/entry/AgreementPage.h"
 #include "screens/entry/LoginPage.h"
+#include "screens/flows/FileBatchProgress.h"
 #include "screens/home/HomePage.h"
+#include "services/AutoEncryptionService.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
+#include "ui/UserPrompts.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 namespace selvarin::app {
 
@@ -34,6 +41,9 @@ CryptoApp::CryptoApp(bool setupComplete, bool startedAtLogon)
         SessionState::instance().setReturnToLogin();
         m_window->restore();
     });
+    connect(m_tray.get(), &SystemTray::quitRequested, this, [this] { static_cast<void>(quit()); });
+    connect(m_window.get(), &MainWindow::quitRequested, this,
+            [this] { static_cast<void>(quit()); });
     AutoLogout::loadSettings();
     screens::removeLeftoverPlaintext();
     AutoLogout::onExpiry([this] {
@@ -58,6 +68,44 @@ CryptoApp::CryptoApp(bool setupComplete, bool startedAtLogon)
 }
 
 CryptoApp::~CryptoApp() = default;
+
+QCoro::Task<void> CryptoApp::quit() {
+    if (m_quitting) {
+        co_return;
+    }
+    m_quitting = true;
+    const QPointer<CryptoApp> self(this);
+    if (screens::FileBatchProgress::running() > 0) {
+        m_window->restore();
+        QCoro::Task<bool> asking = m_window->prompts().askYesNo(
+            QStringLiteral("Quit Selvarin?"),
+            QStringLiteral("Files are still being encrypted or decrypted. Quitting stops them; "
+                           "the files not yet finished stay as they were."),
+            QStringLiteral("Quit"), QStringLiteral("Keep Running"));
+        const bool confirmed = co_await std::move(asking);
+        if (!self) {
+            co_return;
+        }
+        if (!confirmed) {
+            m_quitting = false;
+            co_return;
+        }
+    }
+    printLine("Quitting");
+    m_window->navigator()->closeDialogs();
+    // The stored state still says watching: the next login resumes it, as after a restart.
+    QCoro::Task<void> stopping = services::AutoEncryptionService::instance().shutdown();
+    co_await std::move(stopping);
+    screens::OpenedPlaintextFiles::instance().removeAll();
+    if (!self) {
+        co_return;
+    }
+    if (m_exit) {
+        m_exit(0);
+    } else {
+        QCoreApplication::exit(0);
+    }
+}
 
 screens::LoginPage* CryptoApp::makeLoginPage() {
     return new screens::LoginPage(*m_session, [this](const QString& userName) -> QWidget* {

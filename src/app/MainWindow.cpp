@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -34,6 +35,13 @@ MainWindow::MainWindow(SystemTray* tray)
     setWindowTitle(QStringLiteral("Selvarin"));
     setCentralWidget(m_navigator);
     setMinimumSize(400, 400);
+    // Behind an open dialog the window's keys do nothing.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, [this] {
+        if (m_navigator->openDialogs() == 0) {
+            emit quitRequested();
+        }
+    });
 
     const PreferencesStore& store = PreferencesStore::shared();
     const double width = store.getDouble(keys::windowWidth).value_or(keys::windowWidthDefault);

@@ -260,3 +260,28 @@ TEST_F(Session, ReturnToLoginFromTheTrayWhileAtTheLoginScreenIsAlreadyDone) {
         [&] { return app.window().navigator()->top()->objectName() == QString("loginPage"); }));
     EXPECT_FALSE(SessionState::instance().returnToLoginPending());
 }
+
+TEST_F(Session, CtrlQQuitsWithStatusZeroButNotBehindADialog) {
+    CryptoApp app(true, false);
+    std::optional<int> status;
+    app.setExit([&status](int code) { status = code; });
+    QWidget* login = waitFor<QWidget>(&app.window(), "loginPage");
+    ASSERT_NE(login, nullptr);
+    app.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
+
+    click(login, "changePasswordButton");
+    ASSERT_NE(waitForDialog("passwordDialog"), nullptr);
+    app.window().activateWindow();
+    QTest::keyClick(app.window().windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    QTest::qWait(200);
+    EXPECT_FALSE(status.has_value()) << "the window's keys do nothing behind a dialog";
+
+    app.window().navigator()->closeDialogs();
+    ASSERT_TRUE(eventually([&] { return app.window().navigator()->openDialogs() == 0; }));
+    app.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
+    QTest::keyClick(app.window().windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(eventually([&] { return status.has_value(); }));
+    EXPECT_EQ(*status, 0);
+}

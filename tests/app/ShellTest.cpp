@@ -89,13 +89,15 @@ TEST_F(Shell, TrayMenusAndTooltips) {
         }
         return items;
     };
-    EXPECT_EQ(texts(), (QStringList{"Show App", "Hide App", "---", "Return to Login"}));
+    EXPECT_EQ(texts(), (QStringList{"Show App", "Hide App", "---", "Return to Login", "---",
+                                    "Quit Selvarin"}));
     EXPECT_EQ(tray.icon()->toolTip(), "Selvarin is running");
     MainWindow window(&tray);
     window.show();
     window.close();
     ASSERT_TRUE(eventually([&] { return !window.isVisible(); }));
-    EXPECT_EQ(texts(), (QStringList{"Open Selvarin", "---", "Return to Login"}));
+    EXPECT_EQ(texts(),
+              (QStringList{"Open Selvarin", "---", "Return to Login", "---", "Quit Selvarin"}));
     EXPECT_EQ(tray.icon()->toolTip(), "Selvarin (Click to restore)");
     EXPECT_EQ(window.navigator()->openDialogs(), 0) << "the notice waits for the window";
     window.restore();

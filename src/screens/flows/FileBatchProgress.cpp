@@ -14,6 +14,7 @@ FileBatchProgress::FileBatchProgress(ui::UserPrompts& prompts, QObject* screen, 
     , m_names(std::move(names))
     , m_current(m_names.value(0))
     , m_easing(secondsPerFile * static_cast<double>(m_names.size()), 0) {
+    ++s_running;
     m_clock.start();
     m_tick.setInterval(ProgressEasing::tickMs);
     QObject::connect(&m_tick, &QTimer::timeout, &m_tick, [this] {
@@ -56,6 +57,7 @@ void FileBatchProgress::close() {
         return;
     }
     m_open = false;
+    --s_running;
     m_tick.stop();
     m_easing.finish();
     if (m_screen) {
@@ -71,6 +73,10 @@ ui::FileProgressView FileBatchProgress::view() const {
                                m_easing.shown(), m_cancelled->load()};
     shown.cancel = [flag = m_cancelled] { flag->store(true); };
     return shown;
+}
+
+int FileBatchProgress::running() {
+    return s_running;
 }
 
 void FileBatchProgress::refresh() {

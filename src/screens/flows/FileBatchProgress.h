@@ -40,6 +40,9 @@ public:
 
     [[nodiscard]] ui::FileProgressView view() const;
 
+    // Batches whose progress dialog is open, in this process.
+    [[nodiscard]] static int running();
+
 private:
     void refresh();
 
@@ -53,6 +56,7 @@ private:
     ProgressEasing m_easing;
     QTimer m_tick;
     bool m_open = true;
+    inline static int s_running = 0;
     std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
