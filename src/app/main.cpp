@@ -1,4 +1,6 @@
 #include "CryptoApp.h"
+#include "MainWindow.h"
+#include "SingleInstance.h"
 
 #include "engine/Console.h"
 #include "platform/StartAtLogon.h"
@@ -16,6 +18,11 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     selvarin::ui::applyDarkTheme(application);
 
+    selvarin::app::SingleInstance instance;
+    if (!instance.claim()) {
+        return 0;
+    }
+
     const bool startedAtLogon = QApplication::arguments().contains(QStringLiteral("--startup"));
     selvarin::platform::StartAtLogon::registerProgram(QApplication::applicationFilePath());
 
@@ -24,5 +31,7 @@ int main(int argc, char** argv) {
                                    .getBool(keys::hasCompletedSetup)
                                    .value_or(keys::hasCompletedSetupDefault);
     selvarin::app::CryptoApp app(setupComplete, startedAtLogon);
+    QObject::connect(&instance, &selvarin::app::SingleInstance::activationRequested, &app.window(),
+                     &selvarin::app::MainWindow::restore);
     return QApplication::exec();
 }
