@@ -32,6 +32,10 @@ public:
     void resetIdleTimer() override;
     void cancelIdleTimer() override;
     [[nodiscard]] bool takeReturnToLogin() override;
+    void restartProgram() override { emit restartRequested(); }
+
+signals:
+    void restartRequested();
 };
 
 } // namespace selvarin::app

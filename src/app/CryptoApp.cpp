@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QProcess>
 
 namespace selvarin::app {
 
@@ -44,6 +45,16 @@ CryptoApp::CryptoApp(bool setupComplete, bool startedAtLogon)
     connect(m_tray.get(), &SystemTray::quitRequested, this, [this] { static_cast<void>(quit()); });
     connect(m_window.get(), &MainWindow::quitRequested, this,
             [this] { static_cast<void>(quit()); });
+    connect(m_session.get(), &AppSessionControls::restartRequested, this, [this] {
+        // The new process waits for this one to let go of its instance socket.
+        if (QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                    {QStringLiteral("--restarted")})) {
+            static_cast<void>(quit());
+        } else {
+            m_window->messageBar()->showMessage(QStringLiteral("Could not restart the app"),
+                                                ui::MessageTone::error);
+        }
+    });
     AutoLogout::loadSettings();
     screens::removeLeftoverPlaintext();
     AutoLogout::onExpiry([this] {

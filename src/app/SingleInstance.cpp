@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace selvarin::app {
 
@@ -37,7 +38,18 @@ SingleInstance::SingleInstance(QString name, QObject* parent)
     });
 }
 
-bool SingleInstance::claim() {
+bool SingleInstance::claim(bool afterRestart) {
+    if (afterRestart) {
+        for (int tries = 0; tries < 50; ++tries) {
+            QLocalSocket previous;
+            previous.connectToServer(m_path);
+            if (!previous.waitForConnected(100)) {
+                break;
+            }
+            previous.disconnectFromServer();
+            QThread::msleep(100);
+        }
+    }
     QLocalSocket running;
     running.connectToServer(m_path);
     if (running.waitForConnected(connectTimeoutMs)) {

@@ -17,7 +17,9 @@ public:
 
     // True when this process is the one that runs; false when another one runs and was asked to
     // show itself.
-    [[nodiscard]] bool claim();
+    // afterRestart: the previous process is quitting; wait (a few seconds at most) until it has
+    // gone instead of asking it to show itself.
+    [[nodiscard]] bool claim(bool afterRestart = false);
 
     [[nodiscard]] QString socketPath() const { return m_path; }
 

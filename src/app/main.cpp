@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     selvarin::ui::applyDarkTheme(application);
 
     selvarin::app::SingleInstance instance;
-    if (!instance.claim()) {
+    if (!instance.claim(QApplication::arguments().contains(QStringLiteral("--restarted")))) {
         return 0;
     }
 

@@ -21,6 +21,8 @@ public:
     virtual void cancelIdleTimer() = 0;
     // Reads and clears the tray's return-to-login request.
     [[nodiscard]] virtual bool takeReturnToLogin() = 0;
+    // Ends this process and starts the program anew (after its data was reset).
+    virtual void restartProgram() = 0;
 
 signals:
     void returnToLoginRequested();

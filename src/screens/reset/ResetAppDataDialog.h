@@ -18,7 +18,8 @@ public:
     explicit ResetAppDataDialog(QWidget* parent);
 
     // The home screen's "Reset App Data": asks, resets on yes, and reports in the message bar.
-    static QCoro::Task<void> run(ui::Navigator* navigator, ui::MessageBar* messageBar);
+    // True when the data was reset.
+    static QCoro::Task<bool> run(ui::Navigator* navigator, ui::MessageBar* messageBar);
 };
 
 } // namespace selvarin::screens

@@ -78,7 +78,7 @@ protected:
     }
 
     QCoro::Task<void> run() {
-        QCoro::Task<void> reset = ResetAppDataDialog::run(window.navigator, window.messageBar);
+        QCoro::Task<bool> reset = ResetAppDataDialog::run(window.navigator, window.messageBar);
         co_await std::move(reset);
         done = true;
     }
