@@ -26,14 +26,16 @@ void AutoLogout::loadSettings() {
     }
 }
 
-void AutoLogout::saveSettings(double minutes) {
+bool AutoLogout::saveSettings(double minutes) {
     try {
         PreferencesStore::shared().setDouble(keys::autoLogoutMinutes, minutes);
         SessionState::instance().autoLogoutMinutes = minutes;
         printLine("Saved auto logout setting: " + decimalText(minutes) + " minutes");
+        return true;
     } catch (const engine::EngineError& error) {
         printLine("Error saving auto logout settings: " + error.text());
     }
+    return false;
 }
 
 void AutoLogout::resetTimer() {
@@ -66,8 +68,8 @@ double AppSessionControls::autoLogoutMinutes() const {
     return SessionState::instance().autoLogoutMinutes;
 }
 
-void AppSessionControls::saveAutoLogoutMinutes(double minutes) {
-    AutoLogout::saveSettings(minutes);
+bool AppSessionControls::saveAutoLogoutMinutes(double minutes) {
+    return AutoLogout::saveSettings(minutes);
 }
 
 void AppSessionControls::resetIdleTimer() {

@@ -12,7 +12,8 @@ public:
     AutoLogout() = delete;
 
     static void loadSettings();
-    static void saveSettings(double minutes);
+    // False when the store failed; the limit in memory then stays as it was.
+    static bool saveSettings(double minutes);
     // (Re)arms the timer, or disarms it when the limit is off.
     static void resetTimer();
     static void cancelTimer();
@@ -27,10 +28,14 @@ public:
     explicit AppSessionControls(QObject* parent = nullptr);
 
     [[nodiscard]] double autoLogoutMinutes() const override;
-    void saveAutoLogoutMinutes(double minutes) override;
+    [[nodiscard]] bool saveAutoLogoutMinutes(double minutes) override;
     void resetIdleTimer() override;
     void cancelIdleTimer() override;
     [[nodiscard]] bool takeReturnToLogin() override;
+    void restartProgram() override { emit restartRequested(); }
+
+signals:
+    void restartRequested();
 };
 
 } // namespace selvarin::app

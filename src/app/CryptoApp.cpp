@@ -7,12 +7,19 @@
 
 #include "engine/Console.h"
 #include "screens/browser/LeftoverPlaintext.h"
+#include "screens/browser/OpenedPlaintextFiles.h"
 #include "screens/entry/AgreementPage.h"
 #include "screens/entry/LoginPage.h"
+#include "screens/flows/FileBatchProgress.h"
 #include "screens/home/HomePage.h"
 #include "services/AutoEncryptionService.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
+#include "ui/UserPrompts.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QProcess>
 
 namespace selvarin::app {
 
@@ -24,8 +31,9 @@ CryptoApp::CryptoApp(bool setupComplete, bool startedAtLogon)
     if (setupComplete) {
         navigator->push(makeLoginPage());
     } else {
-        navigator->push(new screens::AgreementChecker(navigator, m_window->messageBar(),
-                                                      [this] { return makeLoginPage(); }));
+        navigator->push(new screens::AgreementChecker(navigator, m_window->messageBar(), [this] {
+            return static_cast<QWidget*>(makeLoginPage());
+        }));
     }
 
     connect(m_tray.get(), &SystemTray::showRequested, m_window.get(), &MainWindow::restore);
@@ -42,11 +50,27 @@ CryptoApp::CryptoApp(bool setupComplete, bool startedAtLogon)
                     m_tray->notifyWatchFailure(path, error);
                 }
             });
+    connect(m_tray.get(), &SystemTray::quitRequested, this, [this] { static_cast<void>(quit()); });
+    connect(m_window.get(), &MainWindow::quitRequested, this,
+            [this] { static_cast<void>(quit()); });
+    connect(m_session.get(), &AppSessionControls::restartRequested, this, [this] {
+        // The new process waits for this one to let go of its instance socket.
+        if (QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                    {QStringLiteral("--restarted")})) {
+            static_cast<void>(quit());
+        } else {
+            m_window->messageBar()->showMessage(QStringLiteral("Could not restart the app"),
+                                                ui::MessageTone::error);
+        }
+    });
     AutoLogout::loadSettings();
     screens::removeLeftoverPlaintext();
     AutoLogout::onExpiry([this] {
-        returnToLogin();
-        m_window->messageBar()->showMessage(QStringLiteral("Auto logged out due to inactivity"));
+        const QString why = QStringLiteral("Auto logged out due to inactivity");
+        screens::LoginPage* login = makeLoginPage();
+        login->showNotice(why);
+        m_window->navigator()->resetTo(login);
+        m_window->messageBar()->showMessage(why);
     });
 
     if (!startedAtLogon) {
@@ -64,11 +88,49 @@ CryptoApp::CryptoApp(bool setupComplete, bool startedAtLogon)
 
 CryptoApp::~CryptoApp() = default;
 
-QWidget* CryptoApp::makeLoginPage() {
+QCoro::Task<void> CryptoApp::quit() {
+    if (m_quitting) {
+        co_return;
+    }
+    m_quitting = true;
+    const QPointer<CryptoApp> self(this);
+    if (screens::FileBatchProgress::running() > 0) {
+        m_window->restore();
+        QCoro::Task<bool> asking = m_window->prompts().askYesNo(
+            QStringLiteral("Quit Selvarin?"),
+            QStringLiteral("Files are still being encrypted or decrypted. Quitting stops them; "
+                           "the files not yet finished stay as they were."),
+            QStringLiteral("Quit"), QStringLiteral("Keep Running"));
+        const bool confirmed = co_await std::move(asking);
+        if (!self) {
+            co_return;
+        }
+        if (!confirmed) {
+            m_quitting = false;
+            co_return;
+        }
+    }
+    printLine("Quitting");
+    m_window->navigator()->closeDialogs();
+    // The stored state still says watching: the next login resumes it, as after a restart.
+    QCoro::Task<void> stopping = services::AutoEncryptionService::instance().shutdown();
+    co_await std::move(stopping);
+    screens::OpenedPlaintextFiles::instance().removeAll();
+    if (!self) {
+        co_return;
+    }
+    if (m_exit) {
+        m_exit(0);
+    } else {
+        QCoreApplication::exit(0);
+    }
+}
+
+screens::LoginPage* CryptoApp::makeLoginPage() {
     return new screens::LoginPage(*m_session, [this](const QString& userName) -> QWidget* {
         return new screens::HomePage(userName, m_window->navigator(), m_window->messageBar(),
                                      m_window->prompts(), *m_session,
-                                     [this] { return makeLoginPage(); });
+                                     [this] { return static_cast<QWidget*>(makeLoginPage()); });
     });
 }
 

@@ -3,7 +3,14 @@
 #include <QObject>
 #include <QWidget>
 
+#include <QCoroTask>
+
+#include <functional>
 #include <memory>
+
+namespace selvarin::screens {
+class LoginPage;
+}
 
 namespace selvarin::app {
 
@@ -24,12 +31,21 @@ public:
     // Closes every screen and dialog and shows a new login screen.
     void returnToLogin();
 
-    [[nodiscard]] QWidget* makeLoginPage();
+    [[nodiscard]] screens::LoginPage* makeLoginPage();
+
+    // Ends the program (asking first while files are being encrypted or decrypted): stops
+    // watching without storing it as stopped, removes decrypted files handed to other
+    // applications and exits with status 0.
+    QCoro::Task<void> quit();
+    // How the process ends; tests replace it.
+    void setExit(std::function<void(int)> exit) { m_exit = std::move(exit); }
 
 private:
     std::unique_ptr<AppSessionControls> m_session;
     std::unique_ptr<SystemTray> m_tray;
     std::unique_ptr<MainWindow> m_window;
+    std::function<void(int)> m_exit;
+    bool m_quitting = false;
 };
 
 } // namespace selvarin::app

@@ -8,12 +8,14 @@
 #include "records/PreferencesStore.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
+#include "ui/OutsideClick.h"
 #include "ui/WidgetPrompts.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -33,6 +35,13 @@ MainWindow::MainWindow(SystemTray* tray)
     setWindowTitle(QStringLiteral("Selvarin"));
     setCentralWidget(m_navigator);
     setMinimumSize(400, 400);
+    // Behind an open dialog the window's keys do nothing.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, [this] {
+        if (m_navigator->openDialogs() == 0) {
+            emit quitRequested();
+        }
+    });
 
     const PreferencesStore& store = PreferencesStore::shared();
     const double width = store.getDouble(keys::windowWidth).value_or(keys::windowWidthDefault);
@@ -92,8 +101,9 @@ void MainWindow::showMinimizedNotice() {
                                    QMessageBox::Ok, m_navigator);
     notice->setObjectName(QStringLiteral("appMinimizedNotice"));
     notice->setAttribute(Qt::WA_DeleteOnClose);
+    ui::rejectOnOutsideClick(notice);
     m_navigator->track(notice);
-    notice->open();
+    notice->show();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -32,6 +32,10 @@ public:
     // Shows the window again and gives it focus.
     void restore();
 
+signals:
+    // Ctrl+Q while no dialog is open.
+    void quitRequested();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -66,6 +66,9 @@ void SystemTray::buildMenu(bool restoreForm) {
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("Return to Login")), &QAction::triggered, this,
             &SystemTray::returnToLoginRequested);
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Quit Selvarin")), &QAction::triggered, this,
+            &SystemTray::quitRequested);
     if (m_icon) {
         m_icon->setContextMenu(menu.get());
     }

@@ -20,7 +20,8 @@ public:
     ~SystemTray() override;
 
     [[nodiscard]] bool available() const noexcept { return m_icon != nullptr; }
-    // After the first close of the window: "Open Selvarin", separator, "Return to Login".
+    // After the first close of the window: "Open Selvarin", separator, "Return to Login",
+    // separator, "Quit Selvarin".
     void useRestoreMenu();
     [[nodiscard]] QMenu* menu() const noexcept { return m_menu.get(); }
     [[nodiscard]] QSystemTrayIcon* icon() const noexcept { return m_icon.get(); }
@@ -31,6 +32,7 @@ signals:
     void showRequested();
     void hideRequested();
     void returnToLoginRequested();
+    void quitRequested();
 
 private:
     void tryToCreate();

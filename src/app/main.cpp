@@ -1,4 +1,6 @@
 #include "CryptoApp.h"
+#include "MainWindow.h"
+#include "SingleInstance.h"
 
 #include "ProgramIdentity.h"
 #include "engine/Console.h"
@@ -35,6 +37,11 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     selvarin::ui::applyDarkTheme(application);
 
+    selvarin::app::SingleInstance instance;
+    if (!instance.claim(QApplication::arguments().contains(QStringLiteral("--restarted")))) {
+        return 0;
+    }
+
     const bool startedAtLogon = QApplication::arguments().contains(QStringLiteral("--startup"));
     selvarin::platform::StartAtLogon::registerProgram(QApplication::applicationFilePath());
 
@@ -49,5 +56,7 @@ int main(int argc, char** argv) {
                                    .getBool(keys::hasCompletedSetup)
                                    .value_or(keys::hasCompletedSetupDefault);
     selvarin::app::CryptoApp app(setupComplete, startedAtLogon);
+    QObject::connect(&instance, &selvarin::app::SingleInstance::activationRequested, &app.window(),
+                     &selvarin::app::MainWindow::restore);
     return QApplication::exec();
 }

@@ -1,5 +1,7 @@
 #include "DialogAwaiter.h"
 
+#include "Navigator.h"
+
 #include <QCoreApplication>
 
 namespace selvarin::ui {
@@ -25,8 +27,16 @@ void DialogResult::await_suspend(std::coroutine_handle<> waiter) {
 }
 
 DialogResult openAndAwait(QDialog* dialog) {
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->open();
+    // Not modal: the navigator's barrier keeps the page beneath out of reach instead, and unlike
+    // modality it lets a press outside the dialog be seen (see DialogBarrier).
+    if (Navigator* navigator = Navigator::of(dialog->parentWidget())) {
+        navigator->track(dialog);
+    }
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setResult(0);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
     return DialogResult(dialog);
 }
 

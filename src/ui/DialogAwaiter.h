@@ -33,7 +33,8 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// Opens the dialog (window-modal over its parent) and awaits its result.
+// Opens the dialog over its parent (not modal: the navigator that tracks it covers the window
+// with its barrier) and awaits its result.
 [[nodiscard]] DialogResult openAndAwait(QDialog* dialog);
 
 } // namespace selvarin::ui

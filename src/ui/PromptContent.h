@@ -75,6 +75,9 @@ struct FileProgressView {
     QString fileName; // one line, cut with an ellipsis
     QString percent;  // "40.0%"
     double fraction = 0.0;
+    bool cancelling = false; // "Cancel" was pressed; the jobs are stopping
+    // Asks the running jobs to stop; the dialog's "Cancel" calls it.
+    std::function<void()> cancel = nullptr;
 };
 
 } // namespace selvarin::ui

@@ -164,7 +164,6 @@ void WidgetPrompts::showProgress(QString title, QString text, double fraction) {
         m_progress = new FixedDialog(m_navigator);
         m_progress->setObjectName(QStringLiteral("progressDialog"));
         m_progress->setWindowFlags(m_progress->windowFlags() & ~Qt::WindowCloseButtonHint);
-        m_progress->setWindowModality(Qt::WindowModal);
         auto* layout = new QVBoxLayout(m_progress);
         auto* label = new QLabel;
         label->setObjectName(QStringLiteral("progressText"));
@@ -468,7 +467,6 @@ void WidgetPrompts::showFileProgress(QString title, FileProgressView view) {
         auto* dialog = new FixedDialog(m_navigator);
         dialog->setObjectName(QStringLiteral("fileProgressDialog"));
         dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowCloseButtonHint);
-        dialog->setWindowModality(Qt::WindowModal);
         auto* layout = new QVBoxLayout(dialog);
         auto* bar = new QProgressBar;
         bar->setObjectName(QStringLiteral("progressBar"));
@@ -481,9 +479,26 @@ void WidgetPrompts::showFileProgress(QString title, FileProgressView view) {
         name->setFixedWidth(320);
         layout->addWidget(name);
         layout->addWidget(newLabel(QString(), QStringLiteral("progressPercent")));
+        QPushButton* cancel = newButton(QStringLiteral("Cancel"), QStringLiteral("cancelButton"));
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(cancel);
+        layout->addLayout(buttons);
         m_navigator->track(dialog);
         m_fileProgress = dialog;
     }
+    auto* cancel = m_fileProgress->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+    // The newest view's request is the one to call: reconnect on every update.
+    QObject::disconnect(cancel, &QPushButton::clicked, nullptr, nullptr);
+    if (view.cancel) {
+        QObject::connect(cancel, &QPushButton::clicked, cancel, [request = view.cancel, cancel] {
+            request();
+            cancel->setEnabled(false);
+            cancel->setText(QStringLiteral("Cancelling..."));
+        });
+    }
+    cancel->setEnabled(static_cast<bool>(view.cancel) && !view.cancelling);
+    cancel->setText(view.cancelling ? QStringLiteral("Cancelling...") : QStringLiteral("Cancel"));
     m_fileProgress->setWindowTitle(title);
     m_fileProgress->findChild<QProgressBar*>(QStringLiteral("progressBar"))
         ->setValue(static_cast<int>(std::clamp(view.fraction, 0.0, 1.0) * 1000));
@@ -503,7 +518,6 @@ void WidgetPrompts::showBusy(QString text, QString detail) {
     auto* dialog = new FixedDialog(m_navigator);
     dialog->setObjectName(QStringLiteral("busyDialog"));
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowCloseButtonHint);
-    dialog->setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(dialog);
     auto* spinner = new QProgressBar;
     spinner->setObjectName(QStringLiteral("busyIndicator"));

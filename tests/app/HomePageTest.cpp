@@ -150,7 +150,8 @@ TEST_F(Home, LayoutOfTheHub) {
     // "Return to Login" asks first; a click beside its dialog keeps the session.
     click(home, "returnToLoginButton");
     ASSERT_NE(waitForDialog("returnToLoginDialog"), nullptr);
-    QTest::mouseClick(logo, Qt::LeftButton);
+    QTest::mouseClick(app.window().windowHandle(), Qt::LeftButton, {},
+                      logo->mapTo(&app.window(), logo->rect().center()));
     ASSERT_TRUE(eventually([] { return visibleDialog("returnToLoginDialog") == nullptr; }));
     EXPECT_EQ(app.window().navigator()->top(), home);
 }

@@ -104,14 +104,14 @@ TEST_F(Session, ANewInstallationSetsUpItsAccountThenLogsIn) {
     QWidget* login = waitFor<QWidget>(&app.window(), "loginPage");
     ASSERT_NE(login, nullptr);
 
-    // No account yet: nobody gets in.
+    // No account yet: nobody gets in, and the screen says where an account is made.
     type(login, "usernameField", "alice");
     type(login, "passwordField", "secret1");
     click(login, "loginButton");
     ASSERT_TRUE(eventually(
         [&] {
             return login->findChild<QLabel*>("loginError")->text() ==
-                   QString("Invalid username or password.");
+                   QString("No account yet — use Set or Change Account Password");
         },
         20'000));
 
@@ -139,6 +139,15 @@ TEST_F(Session, ANewInstallationSetsUpItsAccountThenLogsIn) {
     ASSERT_NE(success, nullptr);
     QTest::mouseClick(success->findChild<QPushButton*>("okButton"), Qt::LeftButton);
     EXPECT_EQ(PreferencesStore::shared().getString(keys::accountUserName), QString("alice"));
+    ASSERT_TRUE(eventually([&] { return !login->findChild<QLabel*>("loginError")->isVisible(); }))
+        << "the pointer to account creation goes once the account exists";
+
+    type(login, "passwordField", "wrong1");
+    click(login, "loginButton");
+    ASSERT_TRUE(eventually([&] {
+        return login->findChild<QLabel*>("loginError")->text() ==
+               QString("Invalid username or password.");
+    }));
 
     type(login, "usernameField", "  alice ");
     type(login, "passwordField", " secret1  ");
@@ -167,6 +176,10 @@ TEST_F(Session, InactivityLogsOutClosingEveryDialog) {
     EXPECT_EQ(app.window().navigator()->depth(), 1);
     EXPECT_EQ(app.window().navigator()->top()->objectName(), "loginPage");
     EXPECT_EQ(app.window().messageBar()->text(), "Auto logged out due to inactivity");
+    auto* notice = app.window().navigator()->top()->findChild<QLabel*>("loginNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible()) << "the login screen itself says why";
+    EXPECT_EQ(notice->text(), "Auto logged out due to inactivity");
     ASSERT_TRUE(eventually([&] { return visibleDialog("autoLogoutDialog") == nullptr; }));
     EXPECT_FALSE(SessionState::instance().autoLogoutArmed()) << "the login screen cancels it";
 }
@@ -199,19 +212,76 @@ TEST_F(Session, SettingsDialogStoresTheLimitAndSaysSo) {
         EXPECT_EQ(SessionState::instance().autoLogoutArmed(), c.minutes > 0);
     }
     EXPECT_EQ(selvarin::screens::autoLogoutConfirmation(0.5), "Auto logout set to 1 minute");
+
+    // A real press beside the dialog closes it and changes nothing.
+    click(home, "autoLogoutSettingsAction");
+    QDialog* beside = waitForDialog("autoLogoutDialog");
+    ASSERT_NE(beside, nullptr);
+    auto* fifteen = beside->findChild<QRadioButton*>("choice 15");
+    QTest::mouseClick(fifteen, Qt::LeftButton, {}, QPoint(8, fifteen->height() / 2));
+    QTest::mouseClick(app.window().windowHandle(), Qt::LeftButton, {}, QPoint(30, 30));
+    ASSERT_TRUE(eventually([] { return visibleDialog("autoLogoutDialog") == nullptr; }));
+    EXPECT_EQ(PreferencesStore::shared().getDouble(keys::autoLogoutMinutes), 0);
+
+    // A store that cannot be written: the dialog says so and the old limit stays in force.
+    writeFile(dir.file("blocker"), "a file where a folder would have to be");
+    PreferencesStore::useSharedFile(QString::fromStdString(dir.file("blocker/prefs.ini")));
+    click(home, "autoLogoutSettingsAction");
+    QDialog* dialog = waitForDialog("autoLogoutDialog");
+    ASSERT_NE(dialog, nullptr);
+    auto* choice = dialog->findChild<QRadioButton*>("choice 15");
+    QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(8, choice->height() / 2));
+    click(dialog, "saveButton");
+    ASSERT_TRUE(eventually([&] {
+        return app.window().messageBar()->text() == "Could not save the auto logout setting";
+    }));
+    EXPECT_EQ(SessionState::instance().autoLogoutMinutes, 0);
+    EXPECT_FALSE(SessionState::instance().autoLogoutArmed());
 }
 
-TEST_F(Session, ReturnToLoginFromTheTrayWaitsForTheHomeScreen) {
+TEST_F(Session, ReturnToLoginFromTheTrayWhileAtTheLoginScreenIsAlreadyDone) {
     (void)finish(
         AccountService::instance().changeAccountPassword({}, "secret1", "secret1", false, "dave"));
     CryptoApp app(true, false);
     QWidget* login = waitFor<QWidget>(&app.window(), "loginPage");
+    ASSERT_NE(login, nullptr);
     SessionState::instance().setReturnToLogin();
+    EXPECT_FALSE(SessionState::instance().returnToLoginPending());
     type(login, "passwordField", "secret1");
     click(login, "loginButton");
-    // The home screen finds the flag once it has been drawn and goes straight back.
-    ASSERT_TRUE(
-        eventually([&] { return !SessionState::instance().returnToLoginPending(); }, 20'000));
+    QWidget* home = waitFor<QWidget>(&app.window(), "homePage");
+    ASSERT_NE(home, nullptr);
+    QTest::qWait(200);
+    EXPECT_EQ(app.window().navigator()->top(), home) << "the next login stays logged in";
+
+    // From the home screen the request takes the user back.
+    SessionState::instance().setReturnToLogin();
     ASSERT_TRUE(eventually(
         [&] { return app.window().navigator()->top()->objectName() == QString("loginPage"); }));
+    EXPECT_FALSE(SessionState::instance().returnToLoginPending());
+}
+
+TEST_F(Session, CtrlQQuitsWithStatusZeroButNotBehindADialog) {
+    CryptoApp app(true, false);
+    std::optional<int> status;
+    app.setExit([&status](int code) { status = code; });
+    QWidget* login = waitFor<QWidget>(&app.window(), "loginPage");
+    ASSERT_NE(login, nullptr);
+    app.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
+
+    click(login, "changePasswordButton");
+    ASSERT_NE(waitForDialog("passwordDialog"), nullptr);
+    app.window().activateWindow();
+    QTest::keyClick(app.window().windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    QTest::qWait(200);
+    EXPECT_FALSE(status.has_value()) << "the window's keys do nothing behind a dialog";
+
+    app.window().navigator()->closeDialogs();
+    ASSERT_TRUE(eventually([&] { return app.window().navigator()->openDialogs() == 0; }));
+    app.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
+    QTest::keyClick(app.window().windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(eventually([&] { return status.has_value(); }));
+    EXPECT_EQ(*status, 0);
 }

@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 #include "app/SystemTray.h"
 #include "screens/entry/AgreementPage.h"
 
@@ -9,6 +10,8 @@
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -89,13 +92,15 @@ TEST_F(Shell, TrayMenusAndTooltips) {
         }
         return items;
     };
-    EXPECT_EQ(texts(), (QStringList{"Show App", "Hide App", "---", "Return to Login"}));
+    EXPECT_EQ(texts(), (QStringList{"Show App", "Hide App", "---", "Return to Login", "---",
+                                    "Quit Selvarin"}));
     EXPECT_EQ(tray.icon()->toolTip(), "Selvarin is running");
     MainWindow window(&tray);
     window.show();
     window.close();
     ASSERT_TRUE(eventually([&] { return !window.isVisible(); }));
-    EXPECT_EQ(texts(), (QStringList{"Open Selvarin", "---", "Return to Login"}));
+    EXPECT_EQ(texts(),
+              (QStringList{"Open Selvarin", "---", "Return to Login", "---", "Quit Selvarin"}));
     EXPECT_EQ(tray.icon()->toolTip(), "Selvarin (Click to restore)");
     EXPECT_EQ(window.navigator()->openDialogs(), 0) << "the notice waits for the window";
     window.restore();
@@ -145,4 +150,31 @@ TEST_F(Shell, AFailedAgreementSaveStaysAndSaysSo) {
     QTest::mouseClick(page->findChild<QPushButton*>("agreeButton"), Qt::LeftButton);
     EXPECT_EQ(window.messageBar()->text(), "Error saving agreement. Please try again.");
     EXPECT_EQ(window.navigator()->top(), page);
+}
+
+TEST_F(Shell, ALaterStartShowsTheRunningOneInsteadOfRunningTwice) {
+    SingleInstance first(QStringLiteral("selvarin-instance-test"));
+    int shown = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++shown; });
+    ASSERT_TRUE(first.claim());
+    const QFileInfo socket(first.socketPath());
+    EXPECT_EQ(socket.permissions() & (QFile::ReadOther | QFile::WriteOther), 0)
+        << "other users cannot reach it";
+
+    SingleInstance second(QStringLiteral("selvarin-instance-test"));
+    EXPECT_FALSE(second.claim());
+    ASSERT_TRUE(eventually([&] { return shown == 1; }));
+}
+
+TEST_F(Shell, AStaleSocketDoesNotKeepTheProgramFromStarting) {
+    std::optional<QString> path;
+    {
+        SingleInstance gone(QStringLiteral("selvarin-instance-stale"));
+        path = gone.socketPath();
+    }
+    QFile stale(*path);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly)); // a leftover file where the socket was
+    stale.close();
+    SingleInstance next(QStringLiteral("selvarin-instance-stale"));
+    EXPECT_TRUE(next.claim());
 }

@@ -32,6 +32,12 @@ public:
         window.show();
     }
 
+    // A press on the window beside any dialog, sent through the window system as a real pointer
+    // press would be (a press sent straight to a widget skips what the window system does).
+    void clickOutside() {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+    }
+
     QWidget window;
     ui::Navigator* navigator = nullptr;
     ui::MessageBar* messageBar = nullptr;

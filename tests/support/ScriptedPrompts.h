@@ -81,6 +81,8 @@ public:
     QStringList attemptWarnings; // failed-attempts warning after each checked key
     std::optional<int> selfCloseAfterMs;
     std::vector<ui::FileProgressView> progressViews;
+    // Called at each drawing of the file progress dialog, while the jobs run.
+    std::function<void(const ui::FileProgressView&)> onFileProgress;
     QStringList busy; // "text: detail" of every busy modal
     bool busyOpen = false;
 
@@ -148,6 +150,9 @@ public:
         progress << title + ": " + view.counter + " | " + view.fileName + " | " + view.percent;
         progressViews.push_back(view);
         progressOpen = true;
+        if (onFileProgress) {
+            onFileProgress(view);
+        }
     }
     void showBusy(QString text, QString detail) override {
         busy << text + ": " + detail;

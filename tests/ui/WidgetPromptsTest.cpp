@@ -75,7 +75,10 @@ TEST_F(Prompts, YesNoCountsAClickOutsideAsNo) {
              QTest::mouseClick(d->findChild<QPushButton*>("noButton"), Qt::LeftButton);
          },
          false},
-        {"outside", [this](QWidget*) { QTest::mouseClick(navigator->top(), Qt::LeftButton); },
+        {"outside",
+         [this](QWidget*) {
+             QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+         },
          false},
         {"logout", [this](QWidget*) { navigator->resetTo(new QLabel("login")); }, false},
     };
@@ -155,4 +158,35 @@ TEST_F(Prompts, RequiredKeyRefusesAnEmptyKeyAndStaysOpen) {
             QTest::mouseClick(dialog->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
         });
     EXPECT_FALSE(cancelled.has_value());
+}
+
+TEST_F(Prompts, TheBarrierKeepsThePageOutOfReachWhileADialogIsOpen) {
+    auto* pageButton = new QPushButton("page button");
+    int pagePresses = 0;
+    QObject::connect(pageButton, &QPushButton::clicked, [&] { ++pagePresses; });
+    navigator->push(pageButton);
+    navigator->resize(window.size());
+    const QPoint onButton = pageButton->mapTo(&window, pageButton->rect().center());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, onButton);
+    ASSERT_EQ(pagePresses, 1) << "the page takes presses when no dialog is open";
+
+    // A dialog that a click outside does not close: the press reaches neither the page nor the
+    // dialog's answer, and the dialog stays.
+    QCoro::Task<std::optional<QString>> asking = prompts.askRequiredKey(
+        "Encryption Key", "Enter the encryption key for this file:", "Encryption Key", "View");
+    ASSERT_TRUE(eventually([] { return visibleTopLevel("requiredKeyDialog") != nullptr; }));
+    auto* barrier = window.findChild<QWidget*>("dialogBarrier");
+    ASSERT_NE(barrier, nullptr);
+    EXPECT_TRUE(barrier->isVisible());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, onButton);
+    QTest::qWait(50);
+    EXPECT_EQ(pagePresses, 1);
+    ASSERT_NE(visibleTopLevel("requiredKeyDialog"), nullptr);
+
+    QTest::mouseClick(visibleTopLevel("requiredKeyDialog")->findChild<QPushButton*>("cancelButton"),
+                      Qt::LeftButton);
+    EXPECT_EQ(finish(std::move(asking)), std::nullopt);
+    ASSERT_TRUE(eventually([&] { return !barrier->isVisible(); }));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, onButton);
+    EXPECT_EQ(pagePresses, 2) << "the page is back once the dialog is gone";
 }

@@ -7,11 +7,14 @@
 #include "screens/browser/ManuallyEncryptedFiles.h"
 #include "screens/browser/OpenedPlaintextFiles.h"
 #include "screens/browser/SessionKeysDialog.h"
+#include "screens/common/DecryptionLockout.h"
 #include "screens/common/ScreenText.h"
 
+#include "engine/AdvancedEncryptionService.h"
 #include "engine/Console.h"
 #include "engine/EngineError.h"
 #include "platform/DefaultApplication.h"
+#include "records/PreferencesStore.h"
 #include "services/AutoEncryptionService.h"
 #include "services/HiddenFilesService.h"
 #include "services/WorkerCall.h"
@@ -19,6 +22,7 @@
 #include "ui/Navigator.h"
 #include "ui/UserPrompts.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -225,6 +229,14 @@ QCoro::Task<void> EncryptedFilesBrowser::browseForFile() {
 QCoro::Task<void> EncryptedFilesBrowser::viewEncryptedFile(QString path) {
     const QPointer<EncryptedFilesBrowser> self(this);
     ui::UserPrompts& prompts = m_prompts;
+    // The same block as in the decrypt flow: a key tried here is a key tried on a container.
+    DecryptionLockout lockout(records::PreferencesStore::shared());
+    if (const std::optional<qint64> minutes =
+            lockout.blockedMinutes(QDateTime::currentMSecsSinceEpoch())) {
+        prompts.showToneMessage(DecryptionLockout::blockedText(*minutes), ui::MessageTone::error,
+                                5000);
+        co_return;
+    }
     std::optional<QString> key;
     if (m_keys.contains(path)) {
         key = m_keys.value(path);
@@ -254,24 +266,50 @@ QCoro::Task<void> EncryptedFilesBrowser::viewEncryptedFile(QString path) {
         }
         key = *typed;
         cacheKey(path, *key);
-        m_lastUsedKey = *key;
     }
 
     prompts.showProgress(QString(), QStringLiteral("Decrypting file..."), 0.0);
-    Plaintext plaintext;
+    ViewAttempt attempt;
     QString failure;
     try {
-        QCoro::Task<Plaintext> decrypt =
-            runOnWorker<Plaintext>(workers(), [path, key = *key](const ProgressReport&) {
-                return PlaintextForViewing::decrypt(path, key);
+        QCoro::Task<ViewAttempt> decrypt =
+            runOnWorker<ViewAttempt>(workers(), [path, key = *key](const ProgressReport&) {
+                ViewAttempt tried;
+                const std::string container = path.toStdString();
+                // Only a key the container's tag refuses counts as wrong; a missing or damaged
+                // file is no guess at the key.
+                tried.wrongKey = engine::AdvancedEncryptionService::isEncryptedFile(container) &&
+                                 !engine::AdvancedEncryptionService::validatePassword(
+                                     container, key.toStdString());
+                if (!tried.wrongKey) {
+                    tried.plaintext = PlaintextForViewing::decrypt(path, key);
+                }
+                return tried;
             });
-        plaintext = co_await std::move(decrypt);
+        attempt = co_await std::move(decrypt);
     } catch (const std::exception& error) {
         failure = errorTextOf(error);
     }
     prompts.closeProgress();
     if (!self) {
         co_return;
+    }
+    if (attempt.wrongKey) {
+        failure = QStringLiteral("Exception: Invalid password");
+        int count = 0;
+        try {
+            count = lockout.recordFailure(QDateTime::currentMSecsSinceEpoch());
+        } catch (const std::exception& error) {
+            console(QStringLiteral("Error recording failed attempt: ") + errorTextOf(error));
+        }
+        if (count >= DecryptionLockout::maxAttempts) {
+            console(QStringLiteral("Error decrypting file: ") + failure);
+            forgetKey(path);
+            prompts.showToneMessage(
+                QStringLiteral("Too many failed attempts. Access blocked for 5 minutes."),
+                ui::MessageTone::error, 5000);
+            co_return;
+        }
     }
     if (!failure.isEmpty()) {
         // The engine's own words may say more than the user is told; they hold no key.
@@ -280,7 +318,16 @@ QCoro::Task<void> EncryptedFilesBrowser::viewEncryptedFile(QString path) {
         forgetKey(path);
         co_return;
     }
-    QCoro::Task<void> show = showFileViewer(ContainerNames::plaintextName(path), plaintext);
+    // Only a key that opened a file is offered again.
+    m_lastUsedKey = *key;
+    if (lockout.failedAttempts() > 0) {
+        try {
+            lockout.reset();
+        } catch (const std::exception& error) {
+            console(QStringLiteral("Error resetting failed attempts: ") + errorTextOf(error));
+        }
+    }
+    QCoro::Task<void> show = showFileViewer(ContainerNames::plaintextName(path), attempt.plaintext);
     co_await std::move(show);
 }
 
@@ -471,7 +518,9 @@ QCoro::Task<void> EncryptedFilesBrowser::manageKeys() {
     if (!self || answer != QDialog::Accepted) {
         co_return;
     }
+    // Every key goes, the last one that opened a file too.
     m_keys.clear();
+    m_lastUsedKey.reset();
     emit keysChanged(0);
     m_prompts.showMessage(QStringLiteral("All session keys cleared"));
 }

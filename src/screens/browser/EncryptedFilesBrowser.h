@@ -71,6 +71,10 @@ signals:
 
 private:
     using Plaintext = PlaintextForViewing::Plaintext;
+    struct ViewAttempt {
+        bool wrongKey = false;
+        Plaintext plaintext;
+    };
 
     QCoro::Task<void> showFileViewer(QString name, Plaintext plaintext);
     QCoro::Task<void> saveDecryptedCopy(QString name, Plaintext plaintext);

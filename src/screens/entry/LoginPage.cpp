@@ -4,6 +4,7 @@
 #include "screens/entry/PasswordDialog.h"
 
 #include "engine/Console.h"
+#include "records/AppPaths.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
 #include "services/AccountService.h"
@@ -12,6 +13,7 @@
 #include "ui/Navigator.h"
 
 #include <QCoroTask>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -30,6 +32,24 @@ QLabel* fieldLabel(const QString& text) {
     return label;
 }
 
+const QString noAccountYet = QStringLiteral("No account yet — use Set or Change Account Password");
+
+// Neither the account in the preferences nor a users file: nobody can log in yet.
+bool accountExists() {
+    return records::PreferencesStore::shared().getString(records::keys::accountPasswordHash) ||
+           QFileInfo::exists(records::AppPaths::usersFile());
+}
+
+QCoro::Task<void> runPasswordChange(QPointer<LoginPage> page, QLabel* error) {
+    QCoro::Task<void> dialog = showChangePasswordDialog(page);
+    co_await std::move(dialog);
+    // The pointer to account creation is wrong once an account exists.
+    if (page && error->text() == noAccountYet && accountExists()) {
+        error->clear();
+        error->hide();
+    }
+}
+
 QCoro::Task<void> runLogin(QPointer<LoginPage> page, QString userName, QString password,
                            LoginPage::HomeFactory makeHomePage, QLabel* error,
                            QPushButton* button) {
@@ -40,7 +60,10 @@ QCoro::Task<void> runLogin(QPointer<LoginPage> page, QString userName, QString p
     }
     button->setEnabled(true);
     if (!result.success) {
-        error->setText(result.message);
+        error->setText(result.message == services::accountText::invalidCredentials &&
+                               !accountExists()
+                           ? noAccountYet
+                           : result.message);
         error->setVisible(!result.message.isEmpty());
         co_return;
     }
@@ -61,6 +84,7 @@ LoginPage::LoginPage(SessionControls& session, HomeFactory makeHomePage)
     , m_userName(new QLineEdit)
     , m_password(ui::makeMaskedField(QStringLiteral("passwordField")))
     , m_error(new QLabel)
+    , m_notice(new QLabel)
     , m_loginButton(new QPushButton(QStringLiteral("Login"))) {
     setObjectName(QStringLiteral("loginPage"));
     auto* layout = new QVBoxLayout(this);
@@ -78,6 +102,11 @@ LoginPage::LoginPage(SessionControls& session, HomeFactory makeHomePage)
     passwordButton->setObjectName(QStringLiteral("changePasswordButton"));
     passwordButton->setFlat(true);
     passwordButton->setStyleSheet(QStringLiteral("background: transparent; color: #2196f3;"));
+    m_notice->setObjectName(QStringLiteral("loginNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("color: #ffb74d;"));
+    m_notice->setVisible(false);
+    body->addWidget(m_notice);
     body->addWidget(fieldLabel(QStringLiteral("Username")));
     body->addWidget(m_userName);
     body->addWidget(fieldLabel(QStringLiteral("Password")));
@@ -95,6 +124,22 @@ LoginPage::LoginPage(SessionControls& session, HomeFactory makeHomePage)
     connect(m_loginButton, &QPushButton::clicked, this, &LoginPage::login);
     connect(m_password, &QLineEdit::returnPressed, this, &LoginPage::login);
     connect(passwordButton, &QPushButton::clicked, this, &LoginPage::changePassword);
+    // A return to the login screen requested while it shows is already done: left pending, it
+    // would send the next successful login straight back here.
+    connect(&m_session, &SessionControls::returnToLoginRequested, this, [this] {
+        if (isVisible()) {
+            static_cast<void>(m_session.takeReturnToLogin());
+        }
+    });
+}
+
+void LoginPage::showNotice(const QString& text) {
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+}
+
+QString LoginPage::notice() const {
+    return m_notice->isVisible() ? m_notice->text() : QString();
 }
 
 QString LoginPage::errorMessage() const {
@@ -104,6 +149,7 @@ QString LoginPage::errorMessage() const {
 void LoginPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_session.cancelIdleTimer();
+    static_cast<void>(m_session.takeReturnToLogin());
 }
 
 void LoginPage::login() {
@@ -112,7 +158,7 @@ void LoginPage::login() {
 }
 
 void LoginPage::changePassword() {
-    showChangePasswordDialog(this);
+    runPasswordChange(this, m_error);
 }
 
 } // namespace selvarin::screens

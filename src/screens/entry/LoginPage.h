@@ -21,6 +21,9 @@ public:
     LoginPage(SessionControls& session, HomeFactory makeHomePage);
 
     [[nodiscard]] QString errorMessage() const;
+    // A line under the title that says why the session ended (an automatic logout).
+    void showNotice(const QString& text);
+    [[nodiscard]] QString notice() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -34,6 +37,7 @@ private:
     QLineEdit* m_userName;
     QLineEdit* m_password;
     QLabel* m_error;
+    QLabel* m_notice;
     QPushButton* m_loginButton;
 };
 

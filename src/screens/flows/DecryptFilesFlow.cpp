@@ -118,6 +118,28 @@ std::vector<Removal> removeContainers(const QStringList& containers, const QStri
     return removals;
 }
 
+// The plain files that decrypting these containers would replace.
+QStringList existingOutputs(const QStringList& containers) {
+    QStringList existing;
+    for (const QString& container : containers) {
+        const std::string output =
+            AdvancedEncryptionService::decryptedPathFor(container.toStdString());
+        std::error_code code;
+        if (std::filesystem::exists(std::filesystem::symlink_status(output, code))) {
+            existing << QString::fromStdString(output);
+        }
+    }
+    return existing;
+}
+
+QStringList bulleted(const QStringList& lines, const QString& bullet) {
+    QStringList out;
+    for (const QString& line : lines) {
+        out << bullet + ' ' + line;
+    }
+    return out;
+}
+
 } // namespace
 
 DecryptFilesFlow::DecryptFilesFlow(ui::UserPrompts& prompts, QObject* screen)
@@ -155,10 +177,8 @@ QCoro::Task<void> DecryptFilesFlow::run() {
 QCoro::Task<bool> DecryptFilesFlow::prepare() {
     m_lockout.emplace(records::PreferencesStore::shared());
     if (const std::optional<qint64> minutes = m_lockout->blockedMinutes(now())) {
-        m_prompts.showToneMessage(
-            QStringLiteral("Access blocked. Please wait %1 minute(s) before trying again.")
-                .arg(*minutes),
-            ui::MessageTone::error, 5000);
+        m_prompts.showToneMessage(DecryptionLockout::blockedText(*minutes), ui::MessageTone::error,
+                                  5000);
         co_return false;
     }
 
@@ -220,6 +240,52 @@ QCoro::Task<bool> DecryptFilesFlow::prepare() {
         co_return false;
     }
     m_files = selection.toDecrypt;
+
+    // A plain file beside its container may be newer than the container: it is replaced only
+    // when the user says so.
+    const QStringList containers = m_files;
+    std::function<QStringList(const ProgressReport&)> look = [containers](const ProgressReport&) {
+        return existingOutputs(containers);
+    };
+    QCoro::Task<QStringList> looking = runOnWorker<QStringList>(&flowWorkers(), std::move(look));
+    const QStringList existing = co_await std::move(looking);
+    if (!alive()) {
+        co_return false;
+    }
+    if (!existing.isEmpty()) {
+        QStringList names;
+        for (const QString& path : existing) {
+            names << displayName(path);
+        }
+        QCoro::Task<bool> asking = m_prompts.askDialog(
+            {QStringLiteral("Replace Existing Files?"),
+             {{Kind::text, QStringLiteral("These files already exist and would be replaced by "
+                                          "the decrypted content:")},
+              {Kind::list, bulleted(names, QStringLiteral("•")).join('\n'), 150},
+              {Kind::framedWarning,
+               QStringLiteral("A replaced file loses its current content for good.")}},
+             QStringLiteral("Replace Files"),
+             QStringLiteral("Skip These Files")});
+        const bool replace = co_await std::move(asking);
+        if (!alive()) {
+            co_return false;
+        }
+        if (!replace) {
+            QStringList kept;
+            for (const QString& path : m_files) {
+                const QString output = QString::fromStdString(
+                    AdvancedEncryptionService::decryptedPathFor(path.toStdString()));
+                if (!existing.contains(output)) {
+                    kept << path;
+                }
+            }
+            m_files = kept;
+        }
+        if (m_files.isEmpty()) {
+            m_prompts.showMessage(QStringLiteral("No files left to decrypt"));
+            co_return false;
+        }
+    }
     for (const QString& path : m_files) {
         m_names << displayName(path);
     }
@@ -337,44 +403,57 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
                        secondsPerFile);
     FileBatchProgress* progress = &*m_progress;
     const int jobs = m_files.size() > 4 ? 3 : 2;
-    std::optional<QStringList> outputs;
-    QString failure;
-    try {
-        QCoro::Task<QStringList> batch = IsolateEncryptionService::processFilesInParallel(
-            m_files, jobs, [progress](int done, int total) { progress->fileDone(done, total); },
-            QStringLiteral("decrypt"), m_key, [] { return false; });
-        outputs = co_await std::move(batch);
-    } catch (const std::exception& error) {
-        failure = errorTextOf(error);
-    }
+    services::IsolateEncryptionService::BatchCallbacks callbacks;
+    callbacks.onFileDone = [progress](int done, int total) { progress->fileDone(done, total); };
+    const auto stop = progress->cancellation();
+    QCoro::Task<std::vector<services::FileOutcome>> batch = IsolateEncryptionService::processFiles(
+        m_files, jobs, QStringLiteral("decrypt"), m_key, [stop] { return stop->load(); },
+        std::move(callbacks));
+    const std::vector<services::FileOutcome> outcomes = co_await std::move(batch);
 
-    if (outputs) {
+    const bool allDecrypted = std::all_of(outcomes.begin(), outcomes.end(),
+                                          [](const services::FileOutcome& o) { return o.success; });
+    std::vector<Removal> removals(outcomes.size());
+    if (allDecrypted) {
         const QStringList containers = m_files;
-        const QStringList written = *outputs;
+        QStringList written;
+        for (const services::FileOutcome& outcome : outcomes) {
+            written << outcome.outputPath;
+        }
         std::function<std::vector<Removal>(const ProgressReport&)> work =
             [containers, written](const ProgressReport&) {
                 return removeContainers(containers, written);
             };
         QCoro::Task<std::vector<Removal>> removing =
             runOnWorker<std::vector<Removal>>(&flowWorkers(), std::move(work));
-        const std::vector<Removal> removals = co_await std::move(removing);
-        for (int i = 0; i < m_files.size(); ++i) {
-            const Removal& removal = removals[static_cast<std::size_t>(i)];
-            if (!removal.error.isEmpty()) {
-                console(QStringLiteral("Error deleting encrypted file %1: %2")
-                            .arg(m_names[i], removal.error));
-            }
-            if (removal.decrypted) {
-                m_decrypted << m_names[i];
-                ActivityLog::shared().add(QStringLiteral("Decrypted"), m_files[i], decryptedFormat,
-                                          decryptedMode);
-            } else {
-                m_failed << m_names[i];
+        removals = co_await std::move(removing);
+    } else {
+        for (const services::FileOutcome& outcome : outcomes) {
+            if (!outcome.success) {
+                console(QStringLiteral("Error in parallel decryption: ") + outcome.error);
+                break;
             }
         }
-    } else {
-        console(QStringLiteral("Error in parallel decryption: ") + failure);
-        m_failed = m_names;
+    }
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const services::FileOutcome& outcome = outcomes[i];
+        const QString& name = m_names[static_cast<qsizetype>(i)];
+        if (!outcome.success) {
+            m_failed << name + QStringLiteral(": ") + outcome.error;
+            continue;
+        }
+        const Removal& removal = removals[i];
+        if (!removal.error.isEmpty()) {
+            console(
+                QStringLiteral("Error deleting encrypted file %1: %2").arg(name, removal.error));
+        }
+        if (removal.decrypted) {
+            m_decrypted << name + QStringLiteral(" → ") + displayName(outcome.outputPath);
+            ActivityLog::shared().add(QStringLiteral("Decrypted"), outcome.inputPath,
+                                      decryptedFormat, decryptedMode);
+        } else {
+            m_failed << name + QStringLiteral(": ") + removal.error;
+        }
     }
 
     m_lockout->reset();
@@ -384,22 +463,19 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
     }
     std::vector<DialogBlock> outcome;
     if (!m_decrypted.isEmpty()) {
-        QStringList lines;
-        for (const QString& name : m_decrypted) {
-            lines << QStringLiteral("✓ ") + name;
-        }
         outcome.push_back({Kind::success,
                            QStringLiteral("Successfully decrypted (%1):").arg(m_decrypted.size())});
-        outcome.push_back({Kind::list, lines.join('\n'), 100});
+        outcome.push_back({Kind::list, bulleted(m_decrypted, QStringLiteral("✓")).join('\n'), 100});
     }
     if (!m_failed.isEmpty()) {
-        QStringList lines;
-        for (const QString& name : m_failed) {
-            lines << QStringLiteral("✗ ") + name;
-        }
         outcome.push_back(
             {Kind::failure, QStringLiteral("Failed to decrypt (%1):").arg(m_failed.size())});
-        outcome.push_back({Kind::list, lines.join('\n'), 100});
+        outcome.push_back({Kind::list, bulleted(m_failed, QStringLiteral("✗")).join('\n'), 100});
+    }
+    if (!allDecrypted) {
+        outcome.push_back({Kind::framedNote,
+                           QStringLiteral("Every encrypted file was kept, because not every file "
+                                          "could be decrypted.")});
     }
     // The run ends with the dialog open; nothing waits for it.
     QCoro::Task<bool> shown = m_prompts.askDialog(

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/flows/DecryptionLockout.h"
+#include "screens/common/DecryptionLockout.h"
 #include "screens/flows/FileBatchProgress.h"
 
 #include "ui/PromptContent.h"
@@ -49,8 +49,8 @@ private:
     QStringList m_names;
     QString m_key;
     std::optional<FileBatchProgress> m_progress;
-    QStringList m_decrypted; // names
-    QStringList m_failed;    // names
+    QStringList m_decrypted; // "container → plain file"
+    QStringList m_failed;    // "container: why"
 };
 
 // The "Decrypt File" button's flow.

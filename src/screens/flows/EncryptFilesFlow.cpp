@@ -198,7 +198,8 @@ QCoro::Task<void> EncryptFilesFlow::encryptPicked(QString key) {
                            .arg(n)
                            .arg(plural(n))},
           {Kind::list, bulleted(m_names, QStringLiteral("•")).join('\n'), 150},
-          {Kind::safeNotice, QStringLiteral("The original files will be preserved.")}},
+          {Kind::safeNotice, QStringLiteral("The original files are kept unless you choose to "
+                                            "delete them after encryption.")}},
          QStringLiteral("Confirm"),
          QStringLiteral("Cancel")});
     if (!co_await std::move(confirming) || !alive()) {
@@ -249,51 +250,64 @@ QCoro::Task<void> EncryptFilesFlow::encryptAll(QString key) {
     m_progress.emplace(m_prompts, m_screen.data(), QStringLiteral("Encrypting Files"), m_names,
                        secondsPerFile);
     FileBatchProgress* progress = &*m_progress;
-    const auto never = [] { return false; };
+    const auto stop = progress->cancellation();
+    const auto cancelled = [stop] { return stop->load(); };
     const int jobs = m_files.size() > 4 ? 3 : 2;
 
-    std::optional<QStringList> containers;
-    QString parallelFailure;
-    try {
-        QCoro::Task<QStringList> batch = IsolateEncryptionService::processFilesInParallel(
-            m_files, jobs, [progress](int done, int total) { progress->fileDone(done, total); },
-            QStringLiteral("encrypt"), key, never);
-        containers = co_await std::move(batch);
-    } catch (const std::exception& error) {
-        parallelFailure = errorTextOf(error);
-    }
+    IsolateEncryptionService::BatchCallbacks callbacks;
+    callbacks.onFileDone = [progress](int done, int total) { progress->fileDone(done, total); };
+    QCoro::Task<std::vector<services::FileOutcome>> batch = IsolateEncryptionService::processFiles(
+        m_files, jobs, QStringLiteral("encrypt"), key, cancelled, std::move(callbacks));
+    const std::vector<services::FileOutcome> outcomes = co_await std::move(batch);
 
-    if (containers) {
-        for (int i = 0; i < m_files.size(); ++i) {
-            recordSuccess(i, containers->value(i));
+    // Finished files are kept as they are; only the files that failed get a second chance, one
+    // at a time (a file that failed beside others may succeed alone).
+    std::vector<int> failed;
+    std::vector<QString> containers(outcomes.size());
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (outcomes[i].success) {
+            containers[i] = outcomes[i].outputPath;
+        } else {
+            if (failed.empty()) {
+                console(QStringLiteral("Error in parallel encryption: ") + outcomes[i].error);
+            }
+            failed.push_back(static_cast<int>(i));
         }
-    } else {
-        console(QStringLiteral("Error in parallel encryption: ") + parallelFailure);
-        for (int i = 0; i < m_files.size(); ++i) {
+    }
+    std::vector<QString> failures(outcomes.size());
+    for (const int i : failed) {
+        QString failure;
+        if (cancelled()) {
+            failure = outcomes[static_cast<std::size_t>(i)].error;
+        } else {
             progress->startFile(i);
-            QString container;
-            QString failure;
             try {
                 QCoro::Task<QString> one = IsolateEncryptionService::encryptFileInIsolate(
-                    m_files[i], key, never,
+                    m_files[i], key, cancelled,
                     [progress, i](double fraction) { progress->fileFraction(i, fraction); });
-                container = co_await std::move(one);
+                containers[static_cast<std::size_t>(i)] = co_await std::move(one);
             } catch (const std::exception& error) {
                 failure = errorTextOf(error);
             }
-            if (failure.isNull()) {
-                recordSuccess(i, container);
-            } else {
-                console(QStringLiteral("Error encrypting file %1: %2").arg(m_names[i], failure));
-                m_failed << m_names[i];
-            }
+        }
+        if (!failure.isNull()) {
+            console(QStringLiteral("Error encrypting file %1: %2").arg(m_names[i], failure));
+            failures[static_cast<std::size_t>(i)] = failure;
+        }
+    }
+    for (int i = 0; i < m_files.size(); ++i) {
+        const QString& failure = failures[static_cast<std::size_t>(i)];
+        if (failure.isNull()) {
+            recordSuccess(i, containers[static_cast<std::size_t>(i)]);
+        } else {
+            m_failed << m_names[i] + QStringLiteral(": ") + failure;
         }
     }
     m_progress.reset();
 }
 
 void EncryptFilesFlow::recordSuccess(int index, const QString& containerPath) {
-    m_encrypted << m_names[index];
+    m_encrypted << m_names[index] + QStringLiteral(" → ") + displayName(containerPath);
     m_containers.emplace_back(m_files[index], containerPath);
     ActivityLog::shared().add(QStringLiteral("Encrypted"), m_files[index], encryptedFormat,
                               encryptedMode);

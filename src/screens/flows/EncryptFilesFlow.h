@@ -52,8 +52,8 @@ private:
     QStringList m_files; // full paths to encrypt
     QStringList m_names;
     std::optional<FileBatchProgress> m_progress;
-    QStringList m_encrypted;                               // names
-    QStringList m_failed;                                  // names
+    QStringList m_encrypted;                               // "file → container"
+    QStringList m_failed;                                  // "file: why"
     std::vector<std::pair<QString, QString>> m_containers; // original path, container path
 };
 

@@ -12,7 +12,9 @@ FileBatchProgress::FileBatchProgress(ui::UserPrompts& prompts, QObject* screen, 
     , m_screen(screen)
     , m_title(std::move(title))
     , m_names(std::move(names))
+    , m_current(m_names.value(0))
     , m_easing(secondsPerFile * static_cast<double>(m_names.size()), 0) {
+    ++s_running;
     m_clock.start();
     m_tick.setInterval(ProgressEasing::tickMs);
     QObject::connect(&m_tick, &QTimer::timeout, &m_tick, [this] {
@@ -55,6 +57,7 @@ void FileBatchProgress::close() {
         return;
     }
     m_open = false;
+    --s_running;
     m_tick.stop();
     m_easing.finish();
     if (m_screen) {
@@ -65,8 +68,15 @@ void FileBatchProgress::close() {
 ui::FileProgressView FileBatchProgress::view() const {
     const int n = static_cast<int>(m_names.size());
     const int k = std::min(m_completed + 1, n);
-    return {QStringLiteral("File %1 of %2").arg(k).arg(n), m_current,
-            QString::number(m_easing.shown() * 100.0, 'f', 1) + '%', m_easing.shown()};
+    ui::FileProgressView shown{QStringLiteral("File %1 of %2").arg(k).arg(n), m_current,
+                               QString::number(m_easing.shown() * 100.0, 'f', 1) + '%',
+                               m_easing.shown(), m_cancelled->load()};
+    shown.cancel = [flag = m_cancelled] { flag->store(true); };
+    return shown;
+}
+
+int FileBatchProgress::running() {
+    return s_running;
 }
 
 void FileBatchProgress::refresh() {

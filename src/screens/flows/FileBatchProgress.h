@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
+
 namespace selvarin::ui {
 class UserPrompts;
 }
@@ -30,10 +33,15 @@ public:
     // One file at a time: file index is next.
     void startFile(int index);
     void fileFraction(int index, double fraction);
+    // The flag the dialog's "Cancel" sets; jobs poll it from their own threads.
+    [[nodiscard]] std::shared_ptr<std::atomic<bool>> cancellation() const { return m_cancelled; }
     // Shows 100% and closes the dialog.
     void close();
 
     [[nodiscard]] ui::FileProgressView view() const;
+
+    // Batches whose progress dialog is open, in this process.
+    [[nodiscard]] static int running();
 
 private:
     void refresh();
@@ -48,6 +56,8 @@ private:
     ProgressEasing m_easing;
     QTimer m_tick;
     bool m_open = true;
+    inline static int s_running = 0;
+    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace selvarin::screens

@@ -5,6 +5,8 @@
 #include "engine/Console.h"
 #include "ui/DialogAwaiter.h"
 #include "ui/MessageBar.h"
+#include "ui/Navigator.h"
+#include "ui/OutsideClick.h"
 
 #include <QButtonGroup>
 #include <QCoroTask>
@@ -58,12 +60,24 @@ QCoro::Task<void> runDialog(QPointer<QWidget> parent, QPointer<ui::MessageBar> m
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
 
+    ui::rejectOnOutsideClick(dialog);
+    if (ui::Navigator* navigator = ui::Navigator::of(parent)) {
+        navigator->track(dialog);
+    }
     const int result = co_await ui::openAndAwait(dialog);
     if (result != QDialog::Accepted || !session) {
         co_return;
     }
-    session->saveAutoLogoutMinutes(selection);
+    const bool saved = session->saveAutoLogoutMinutes(selection);
     session->resetIdleTimer();
+    if (!saved) {
+        // The limit in force is the old one: saying otherwise would leave the user unprotected.
+        if (messageBar) {
+            messageBar->showMessage(QStringLiteral("Could not save the auto logout setting"),
+                                    ui::MessageTone::error);
+        }
+        co_return;
+    }
     printLine("Auto logout setting changed to: " + decimalText(selection) + " minutes");
     if (messageBar) {
         messageBar->showMessage(autoLogoutConfirmation(selection));

@@ -2,7 +2,6 @@
 
 #include "screens/common/SessionControls.h"
 #include "screens/home/AutoLogoutDialog.h"
-#include "ui/Icons.h"
 
 #include "engine/Console.h"
 #include "screens/autoencryption/AutoEncryptionPage.h"
@@ -19,6 +18,7 @@
 #include "ui/Icons.h"
 #include "ui/Navigator.h"
 #include "ui/OutsideClick.h"
+#include "ui/UserPrompts.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -173,8 +173,7 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
     onClick("autoEncryptionButton", [this] {
         m_navigator->push(new AutoEncryptionPage(m_navigator, m_messageBar, m_prompts));
     });
-    connect(reset, &QPushButton::clicked, this,
-            [this] { ResetAppDataDialog::run(m_navigator, m_messageBar); });
+    connect(reset, &QPushButton::clicked, this, [this] { static_cast<void>(resetAppData()); });
     connect(settings, &QToolButton::clicked, this,
             [this] { openAutoLogoutSettings(this, m_messageBar, m_session); });
     connect(back, &QPushButton::clicked, this, &HomePage::confirmReturnToLogin);
@@ -222,6 +221,23 @@ void HomePage::checkReturnToLogin() {
 void HomePage::confirmReturnToLogin() {
     askReturnToLogin(
         this, [navigator = m_navigator, make = m_makeLoginPage] { navigator->resetTo(make()); });
+}
+
+QCoro::Task<void> HomePage::resetAppData() {
+    const QPointer<HomePage> self(this);
+    QCoro::Task<bool> resetting = ResetAppDataDialog::run(m_navigator, m_messageBar);
+    const bool reset = co_await std::move(resetting);
+    if (!self || !reset) {
+        co_return;
+    }
+    QCoro::Task<bool> asking = m_prompts.askYesNo(
+        QStringLiteral("Restart Selvarin?"),
+        QStringLiteral("The app data was reset. Restart the app now to set it up again?"),
+        QStringLiteral("Restart Now"), QStringLiteral("Later"));
+    const bool restart = co_await std::move(asking);
+    if (self && restart) {
+        m_session.restartProgram();
+    }
 }
 
 } // namespace selvarin::screens

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QWidget>
 
 #include <functional>
@@ -34,6 +35,8 @@ protected:
 private:
     void checkReturnToLogin();
     void confirmReturnToLogin();
+    // Resets the application data, then offers the restart it needs.
+    QCoro::Task<void> resetAppData();
 
     ui::Navigator* m_navigator;
     ui::MessageBar* m_messageBar;

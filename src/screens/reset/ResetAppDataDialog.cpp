@@ -81,16 +81,16 @@ ResetAppDataDialog::ResetAppDataDialog(QWidget* parent, bool hiddenFilesStay)
     layout->addLayout(buttons);
 }
 
-QCoro::Task<void> ResetAppDataDialog::run(ui::Navigator* navigator, ui::MessageBar* messageBar) {
+QCoro::Task<bool> ResetAppDataDialog::run(ui::Navigator* navigator, ui::MessageBar* messageBar) {
     if (navigator == nullptr) {
-        co_return;
+        co_return false;
     }
     const QPointer<ui::MessageBar> bar(messageBar);
     auto* dialog = new ResetAppDataDialog(navigator, AppDataReset::keepsHiddenFilesRegistry());
     navigator->track(dialog);
     ui::rejectOnOutsideClick(dialog, navigator);
     if (co_await ui::openAndAwait(dialog) != QDialog::Accepted) {
-        co_return;
+        co_return false;
     }
     std::optional<std::string> failure;
     try {
@@ -106,7 +106,7 @@ QCoro::Task<void> ResetAppDataDialog::run(ui::Navigator* navigator, ui::MessageB
                                                 "the app."),
                              ui::MessageTone::error, 5000);
         }
-        co_return;
+        co_return true;
     }
     const QString message =
         QStringLiteral("Error resetting app data: ") + QString::fromStdString(*failure);
@@ -114,6 +114,7 @@ QCoro::Task<void> ResetAppDataDialog::run(ui::Navigator* navigator, ui::MessageB
     if (bar) {
         bar->showMessage(message);
     }
+    co_return false;
 }
 
 } // namespace selvarin::screens

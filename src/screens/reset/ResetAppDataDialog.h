@@ -22,7 +22,8 @@ public:
         QStringLiteral("Hidden files stay hidden and can be restored after the reset.");
 
     // The home screen's "Reset App Data": asks, resets on yes, and reports in the message bar.
-    static QCoro::Task<void> run(ui::Navigator* navigator, ui::MessageBar* messageBar);
+    // True when the data was reset.
+    static QCoro::Task<bool> run(ui::Navigator* navigator, ui::MessageBar* messageBar);
 };
 
 } // namespace selvarin::screens

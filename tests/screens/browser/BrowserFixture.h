@@ -65,6 +65,8 @@ protected:
 
     void SetUp() override {
         records::PreferencesStore::shared().remove(records::keys::hiddenFilesConfig);
+        records::PreferencesStore::shared().remove(records::keys::decryptionFailedAttempts);
+        records::PreferencesStore::shared().remove(records::keys::lastDecryptionFailureTime);
         auto& watcher = services::AutoEncryptionService::instance();
         const QStringList folders = watcher.folders(); // removeFolder changes the list
         for (const QString& folder : folders) {

@@ -6,6 +6,7 @@
 
 #include "platform/DefaultApplication.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 using namespace selvarin;
@@ -26,6 +27,11 @@ protected:
     EncryptedFilesBrowser browser{navigator, prompts, platform::DefaultApplication::system()};
 
     void load() { finish(browser.loadEncryptedFiles()); }
+    static qint64 failedAttempts() {
+        return records::PreferencesStore::shared()
+            .getInt(records::keys::decryptionFailedAttempts)
+            .value_or(0);
+    }
 
     // Views the container and, once the viewer is up, lets act() handle it.
     void view(const QString& container, const std::function<void(QWidget*)>& act) {
@@ -140,20 +146,22 @@ TEST_F(Browser, WrongKeyIsForgottenAndLeavesNothingBehind) {
     EXPECT_FALSE(prompts.progressOpen);
     EXPECT_EQ(visibleTopLevel("fileViewerDialog"), nullptr);
     EXPECT_FALSE(browser.hasCachedKey(container));
-    EXPECT_TRUE(browser.hasLastUsedKey()) << "the last-used key stays";
+    EXPECT_FALSE(browser.hasLastUsedKey()) << "a wrong key is never offered again";
+    EXPECT_EQ(failedAttempts(), 1) << "counted as in the decrypt flow";
     EXPECT_EQ(temporaryFolder(), tempBefore);
     EXPECT_EQ(listFolder(dir.path()), besideBefore);
     EXPECT_NE(console.find("Invalid password"), std::string::npos) << "the cause on the console";
     EXPECT_EQ(console.find("wrong key"), std::string::npos) << "but never the key";
 
-    // The next view asks again: first whether to try the last key, then for a key.
+    // The next view asks for a key again; the right one opens it and becomes the last key.
     prompts.asked.clear();
-    prompts.yesNoAnswers = {false};
     prompts.keyAnswers = {QString(""), QString("right key")};
     viewAndCancel(container);
-    EXPECT_EQ(prompts.asked, (QStringList{lastKeyQuestion, keyQuestion}));
+    EXPECT_EQ(prompts.asked, QStringList{keyQuestion});
     EXPECT_EQ(prompts.refusedEmptyKeys, 1);
     EXPECT_TRUE(browser.hasCachedKey(container));
+    EXPECT_TRUE(browser.hasLastUsedKey());
+    EXPECT_EQ(failedAttempts(), 0) << "a key that opened a file resets the count";
 
     // Not a container at all, and a container that vanished: the same message, nothing left.
     writeFile(dir.file("fake.encrypted"), std::string(200, 'x'));
@@ -163,16 +171,47 @@ TEST_F(Browser, WrongKeyIsForgottenAndLeavesNothingBehind) {
         finish(browser.viewEncryptedFile(broken));
         EXPECT_EQ(prompts.messages, QStringList{decryptError});
         EXPECT_EQ(temporaryFolder(), tempBefore);
+        EXPECT_EQ(failedAttempts(), 0) << "a broken file is no wrong key";
     }
 }
 
-TEST_F(Browser, ClearingKeysKeepsTheLastUsedKey) {
+TEST_F(Browser, WrongKeysBlockViewingAsTheyBlockDecrypting) {
+    const QString container = makeContainer("secret.txt", "top secret");
+    for (const char* wrong : {"w1", "w2", "w3"}) {
+        prompts.keyAnswers = {QString(wrong)};
+        finish(browser.viewEncryptedFile(container));
+    }
+    EXPECT_EQ(failedAttempts(), 3);
+    EXPECT_EQ(prompts.messages.last(), "Too many failed attempts. Access blocked for 5 minutes.");
+
+    // During the block no key is asked for or tried, not even the right one.
+    prompts.asked.clear();
+    prompts.keyAnswers = {QString("right key")};
+    finish(browser.viewEncryptedFile(container));
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    EXPECT_EQ(prompts.messages.last(),
+              "Access blocked. Please wait 5 minute(s) before trying again.");
+    EXPECT_EQ(failedAttempts(), 3);
+    EXPECT_EQ(visibleTopLevel("fileViewerDialog"), nullptr);
+
+    // Once the block is over, the right key opens the file again.
+    records::PreferencesStore::shared().setInt(records::keys::lastDecryptionFailureTime,
+                                               QDateTime::currentMSecsSinceEpoch() - 300'000);
+    viewAndCancel(container);
+    EXPECT_EQ(prompts.asked, QStringList{keyQuestion});
+    EXPECT_TRUE(browser.hasLastUsedKey());
+    EXPECT_EQ(failedAttempts(), 0);
+}
+
+TEST_F(Browser, ClearingKeysForgetsTheLastKeyToo) {
     const QString first = makeContainer("one.txt", "1");
     const QString second = makeContainer("two.txt", "2");
     prompts.keyAnswers = {QString("right key")};
     viewAndCancel(first);
+    prompts.asked.clear();
     prompts.yesNoAnswers = {true};
     viewAndCancel(second);
+    EXPECT_EQ(prompts.asked, QStringList{lastKeyQuestion}) << "the key that opened a file";
     EXPECT_EQ(browser.cachedKeyCount(), 2) << "the last key, once tried, is kept for the file";
 
     QCoro::Task<void> manage = browser.manageKeys();
@@ -184,10 +223,12 @@ TEST_F(Browser, ClearingKeysKeepsTheLastUsedKey) {
     EXPECT_EQ(browser.cachedKeyCount(), 0);
     EXPECT_EQ(prompts.messages.last(), "All session keys cleared");
 
+    EXPECT_FALSE(browser.hasLastUsedKey());
+
     prompts.asked.clear();
-    prompts.yesNoAnswers = {true};
+    prompts.keyAnswers = {QString("right key")};
     viewAndCancel(first);
-    EXPECT_EQ(prompts.asked, QStringList{lastKeyQuestion}) << "asked again after clearing";
+    EXPECT_EQ(prompts.asked, QStringList{keyQuestion}) << "no key is left to offer";
     EXPECT_TRUE(browser.hasCachedKey(first));
 }
 

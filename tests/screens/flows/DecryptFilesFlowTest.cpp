@@ -3,8 +3,8 @@
 
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
+#include "screens/common/DecryptionLockout.h"
 #include "screens/flows/DecryptFilesFlow.h"
-#include "screens/flows/DecryptionLockout.h"
 #include "screens/logs/ActivityLog.h"
 #include "services/AutoEncryptionService.h"
 
@@ -63,8 +63,12 @@ TEST_F(DecryptFilesFlowTest, DecryptsWithTheRightKeyAndRemovesTheContainers) {
     store().setInt(keys::lastDecryptionFailureTime, nowMs());
     user.fileAnswers = {QStringList{a, b}};
     user.checkedKeyAnswers = {QString("wrong"), QString("k")};
-    user.yesNoAnswers = {true};
+    user.yesNoAnswers = {true, true}; // replace the existing file, confirm
     run();
+
+    EXPECT_EQ(user.asked.at(1), "Replace Existing Files?: These files already exist and would be "
+                                "replaced by the decrypted content:\n• a.txt\nA replaced file "
+                                "loses its current content for good.");
 
     EXPECT_EQ(user.asked.at(0), "Select files to decrypt: Encrypted files (*.encrypted)");
     ASSERT_EQ(user.keyRequests.size(), 1u);
@@ -79,7 +83,7 @@ TEST_F(DecryptFilesFlowTest, DecryptsWithTheRightKeyAndRemovesTheContainers) {
                                     "• b.txt.encrypted\nThe encrypted files will be deleted "
                                     "after decryption."));
     EXPECT_EQ(user.asked.last(), "File Access Complete: Successfully decrypted (2):\n"
-                                 "✓ a.txt.encrypted\n✓ b.txt.encrypted");
+                                 "✓ a.txt.encrypted → a.txt\n✓ b.txt.encrypted → b.txt");
     EXPECT_EQ(contentOf(qpath(dir.file("a.txt"))), "alpha");
     EXPECT_EQ(contentOf(qpath(dir.file("b.txt"))), "beta");
     EXPECT_FALSE(exists(a));
@@ -231,12 +235,19 @@ TEST_F(DecryptFilesFlowTest, ContainersWithDifferentKeysFailAsAWholeAndStay) {
     const std::string console = runCapturingConsole();
 
     EXPECT_NE(console.find("Error in parallel decryption: "), std::string::npos);
-    EXPECT_EQ(user.asked.last(), "File Access Complete: Failed to decrypt (2):\n"
-                                 "✗ a.txt.encrypted\n✗ b.txt.encrypted");
-    EXPECT_TRUE(exists(a));
+    EXPECT_EQ(user.asked.last(),
+              "File Access Complete: Successfully decrypted (1):\n"
+              "✓ a.txt.encrypted → a.txt\nFailed to decrypt (1):\n"
+              "✗ b.txt.encrypted: Exception: Invalid password. Please check "
+              "your password and try again.\nEvery encrypted file was kept, because "
+              "not every file could be decrypted.");
+    EXPECT_TRUE(exists(a)) << "containers go only after a fully successful run";
     EXPECT_TRUE(exists(b));
     EXPECT_EQ(contentOf(qpath(dir.file("a.txt"))), "alpha") << "the job that worked stays";
-    EXPECT_TRUE(ActivityLog::shared().entries().empty());
+    EXPECT_FALSE(exists(qpath(dir.file("b.txt"))));
+    const auto log = ActivityLog::shared().entries();
+    ASSERT_EQ(log.size(), 1u) << "only what was decrypted is logged";
+    EXPECT_EQ(log[0].filePath, a);
     EXPECT_EQ(attempts(), 0);
 }
 
@@ -254,7 +265,33 @@ TEST_F(DecryptFilesFlowTest, ContainersDecryptedToTheSameNameAreKept) {
     EXPECT_TRUE(exists(bare));
     EXPECT_TRUE(exists(full));
     EXPECT_TRUE(user.asked.last().contains("Failed to decrypt ("));
-    EXPECT_TRUE(user.asked.last().contains("✗ n\n✗ n.decrypted.encrypted"));
+}
+
+TEST_F(DecryptFilesFlowTest, ANewerPlainFileIsReplacedOnlyWhenTheUserSaysSo) {
+    const QString a = makeContainer(dir.file("a.txt.encrypted"), "old", "k");
+    const QString b = makeContainer(dir.file("b.txt.encrypted"), "beta", "k");
+    writeFile(dir.file("a.txt"), "old\nand a line added since");
+    user.fileAnswers = {QStringList{a, b}};
+    user.checkedKeyAnswers = {QString("k")};
+    user.yesNoAnswers = {false, true}; // skip (or a click outside), confirm
+    run();
+
+    EXPECT_TRUE(user.asked.at(1).startsWith("Replace Existing Files?: "));
+    ASSERT_EQ(user.keyRequests.size(), 1u);
+    EXPECT_EQ(user.keyRequests[0].text, "Selected 1 file for decryption");
+    EXPECT_EQ(contentOf(qpath(dir.file("a.txt"))), "old\nand a line added since");
+    EXPECT_TRUE(exists(a)) << "a skipped container stays";
+    EXPECT_EQ(contentOf(qpath(dir.file("b.txt"))), "beta");
+    EXPECT_FALSE(exists(b));
+
+    // Nothing left once every container is skipped: no key is asked for.
+    ScriptedPrompts next;
+    next.fileAnswers = {QStringList{a}};
+    next.yesNoAnswers = {false};
+    finish(decryptSelectedFiles(next, screen.get()));
+    EXPECT_EQ(next.messages, QStringList{"No files left to decrypt"});
+    EXPECT_TRUE(next.keyRequests.empty());
+    EXPECT_TRUE(exists(a));
 }
 
 TEST_F(DecryptFilesFlowTest, NotesFilesInWatchedFoldersByPlainPrefix) {

@@ -77,9 +77,10 @@ TEST_F(EncryptFilesFlowTest, EncryptsDeletesOriginalsAndHidesContainers) {
     EXPECT_EQ(user.asked.at(1), "Encryption Key: Enter encryption key / Confirm encryption key");
     EXPECT_TRUE(user.asked.contains("Confirm Encryption: Are you sure you want to create "
                                     "encrypted copies of 2 files?\n• a.txt\n• a.txt\nThe "
-                                    "original files will be preserved."));
+                                    "original files are kept unless you choose to delete them "
+                                    "after encryption."));
     EXPECT_TRUE(user.asked.contains("Encryption Complete: Successfully encrypted (2):\n"
-                                    "✓ a.txt\n✓ a.txt"));
+                                    "✓ a.txt → a.txt.encrypted\n✓ a.txt → a.txt.encrypted"));
     EXPECT_TRUE(user.asked.contains("Delete Original Files?: Do you want to delete the original "
                                     "files?\nOriginal files: 2\nThis action cannot be undone!"));
     EXPECT_TRUE(user.asked.contains("Hide Encrypted Files?: Do you want to hide the encrypted "
@@ -149,7 +150,8 @@ TEST_F(EncryptFilesFlowTest, KeepsOriginalsAndContainersVisibleWhenAskedTo) {
 
     EXPECT_TRUE(user.asked.contains("Confirm Encryption: Are you sure you want to create "
                                     "encrypted copies of 1 file?\n• a.txt\nThe original files "
-                                    "will be preserved."));
+                                    "are kept unless you choose to delete them after "
+                                    "encryption."));
     EXPECT_EQ(contentOf(a), "alpha");
     EXPECT_EQ(decryptedContent(a + ".encrypted", "k3y"), "alpha");
     EXPECT_TRUE(user.toneMessages.empty());
@@ -248,12 +250,28 @@ TEST_F(EncryptFilesFlowTest, AFailingFileIsRetriedAloneAndReportedAsFailed) {
     std::filesystem::create_directory(dir.file("b.encrypting"));
     pick({a, b, c});
     user.yesNoAnswers.insert(user.yesNoAnswers.end(), {true, true, false});
+    // Every time the dialog is drawn after the parallel run, the containers it wrote must be the
+    // ones that stay: a finished file is never encrypted again.
+    std::vector<std::filesystem::file_time_type> seen;
+    user.onFileProgress = [&](const selvarin::ui::FileProgressView&) {
+        std::error_code code;
+        const auto when = std::filesystem::last_write_time(dir.file("a.encrypted"), code);
+        if (!code) {
+            seen.push_back(when);
+        }
+    };
     const std::string console = runCapturingConsole();
 
     EXPECT_NE(console.find("Error in parallel encryption: "), std::string::npos);
     EXPECT_NE(console.find("Error encrypting file b: "), std::string::npos);
-    EXPECT_TRUE(user.asked.contains("Encryption Complete: Successfully encrypted (2):\n✓ a\n✓ c\n"
-                                    "Failed to encrypt (1):\n✗ b"));
+    const QString complete = user.asked.filter("Encryption Complete").value(0);
+    EXPECT_TRUE(complete.startsWith("Encryption Complete: Successfully encrypted (2):\n"
+                                    "✓ a → a.encrypted\n✓ c → c.encrypted\n"
+                                    "Failed to encrypt (1):\n✗ b: "))
+        << complete.toStdString();
+    for (const auto& when : seen) {
+        EXPECT_EQ(when, std::filesystem::last_write_time(dir.file("a.encrypted")));
+    }
     EXPECT_TRUE(user.asked.contains("Delete Original Files?: Do you want to delete the original "
                                     "files?\nOriginal files: 2\nThis action cannot be undone!"));
     EXPECT_FALSE(exists(a));

@@ -117,7 +117,7 @@ TEST_F(ActivityLogDialogTest, CardsInLogOrderWithTheFirstActionsStyle) {
     EXPECT_EQ(window.messageBar->text(), QString());
 
     openDialog();
-    QTest::mouseClick(window.page, Qt::LeftButton);
+    window.clickOutside();
     ASSERT_TRUE(eventually([&] { return done; }));
     EXPECT_EQ(visibleDialog("activityLogDialog"), nullptr) << "a click outside closes it";
     EXPECT_EQ(log.entries().size(), 4u);

@@ -144,7 +144,7 @@ TEST_F(LoginHistoryViewer, AClickOutsideClosesIt) {
     writeHistory(Json::parse(R"([{"username": "alice", "timestamp": "2026-03-07T14:05:09"}])"));
     view();
     ASSERT_NE(visibleDialog("loginHistoryDialog"), nullptr);
-    QTest::mouseClick(window.page, Qt::LeftButton);
+    window.clickOutside();
     ASSERT_TRUE(eventually([&] { return done; }));
     EXPECT_EQ(visibleDialog("loginHistoryDialog"), nullptr);
 }

@@ -81,7 +81,7 @@ protected:
     }
 
     QCoro::Task<void> run() {
-        QCoro::Task<void> reset = ResetAppDataDialog::run(window.navigator, window.messageBar);
+        QCoro::Task<bool> reset = ResetAppDataDialog::run(window.navigator, window.messageBar);
         co_await std::move(reset);
         done = true;
     }
@@ -124,7 +124,7 @@ TEST_F(AppDataResetTest, TheDialogAsksWithItsTextsAndNoRemovesNothing) {
         EXPECT_EQ(dialog->findChild<QPushButton*>("confirmResetButton")->text(),
                   "Yes, Reset Everything");
         if (QString(answer) == "outside") {
-            QTest::mouseClick(window.page, Qt::LeftButton);
+            window.clickOutside();
         } else {
             QTest::mouseClick(dialog->findChild<QPushButton*>(answer), Qt::LeftButton);
         }

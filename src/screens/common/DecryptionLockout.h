@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -10,9 +11,10 @@ class PreferencesStore;
 
 namespace selvarin::screens {
 
-// Wrong keys typed in the decrypt flow, counted across runs and starts in the preferences: three
-// of them block decryption for five minutes after the last one. The count is read once, when the
-// object is made, and kept up to date with the stored entry. Writes throw when the store fails.
+// Wrong keys tried on containers (in the decrypt flow and in the browser), counted across runs and
+// starts in the preferences: three of them block decryption for five minutes after the last one.
+// The count is read once, when the object is made, and kept up to date with the stored entry.
+// Writes throw when the store fails.
 class DecryptionLockout final {
 public:
     static constexpr int maxAttempts = 3;
@@ -27,6 +29,9 @@ public:
     // Counts one wrong key, stored at once with its time; answers the new count.
     int recordFailure(qint64 nowMs);
     void reset();
+
+    // "Access blocked. Please wait {minutes} minute(s) before trying again."
+    [[nodiscard]] static QString blockedText(qint64 minutes);
 
 private:
     records::PreferencesStore& m_store;

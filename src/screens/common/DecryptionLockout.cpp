@@ -1,4 +1,4 @@
-#include "screens/flows/DecryptionLockout.h"
+#include "screens/common/DecryptionLockout.h"
 
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
@@ -41,6 +41,11 @@ int DecryptionLockout::recordFailure(qint64 nowMs) {
 void DecryptionLockout::reset() {
     m_store.setInt(keys::decryptionFailedAttempts, 0);
     m_count = 0;
+}
+
+QString DecryptionLockout::blockedText(qint64 minutes) {
+    return QStringLiteral("Access blocked. Please wait %1 minute(s) before trying again.")
+        .arg(minutes);
 }
 
 } // namespace selvarin::screens
