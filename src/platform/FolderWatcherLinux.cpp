@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QSocketNotifier>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <cerrno>
@@ -100,7 +101,9 @@ void FolderWatcher::stop() {
 }
 
 void FolderWatcher::walkOnWorker(const QString& folder, WalkPurpose purpose) {
-    QThreadPool::globalInstance()->start([state = m_state, root = m_root, folder, purpose] {
+    // Handed to the pool through QtConcurrent, as every other piece of work is; nothing waits
+    // for its future.
+    auto walk = [state = m_state, root = m_root, folder, purpose] {
         QSet<FileKey> present;
         QList<QPair<QString, FileKey>> found;
         TreeVisitor visitor;
@@ -164,7 +167,8 @@ void FolderWatcher::walkOnWorker(const QString& folder, WalkPurpose purpose) {
                 emit owner->filesFound(found);
             }
         });
-    });
+    };
+    static_cast<void>(QtConcurrent::run(QThreadPool::globalInstance(), std::move(walk)));
 }
 
 void FolderWatcher::readEvents() {
