@@ -16,7 +16,8 @@ namespace selvarin::records {
 PreferencesLock::PreferencesLock(const QString& lockPath, Mode mode,
                                  std::chrono::milliseconds wait) {
     const std::string path = QFileInfo(lockPath).absoluteFilePath().toStdString();
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    // Never through a link planted at the lock's name.
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
     if (m_fd < 0) {
         throw engine::systemError("Cannot open the preferences lock", errno, path);
     }

@@ -56,14 +56,14 @@ QWidget* logIn(CryptoApp& app, const QString& userName, const QString& password)
     }
     login->findChild<QLineEdit*>("usernameField")->setText(userName);
     login->findChild<QLineEdit*>("passwordField")->setText(password);
-    QTest::mouseClick(login->findChild<QPushButton*>("loginButton"), Qt::LeftButton);
+    clickThroughWindow(login->findChild<QPushButton*>("loginButton"));
     return waitForPage(app, "homePage");
 }
 
 void click(QWidget* root, const char* name) {
     auto* button = root->findChild<QAbstractButton*>(name);
     ASSERT_NE(button, nullptr) << name;
-    QTest::mouseClick(button, Qt::LeftButton);
+    clickThroughWindow(button);
 }
 
 QStringList historyRows() {

@@ -10,6 +10,7 @@
 #include "records/PreferencesStore.h"
 #include "services/AccountService.h"
 #include "support/Eventually.h"
+#include "support/PageHost.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
 #include "ui/MessageBar.h"
@@ -42,23 +43,6 @@ template <typename T> T* waitFor(QWidget* root, const QString& name) {
     return shown ? found : nullptr;
 }
 
-QDialog* visibleDialog(const QString& name) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == name && widget->isVisible()) {
-            return qobject_cast<QDialog*>(widget);
-        }
-    }
-    return nullptr;
-}
-
-QDialog* waitForDialog(const QString& name) {
-    QDialog* found = nullptr;
-    if (!QTest::qWaitFor([&] { return (found = visibleDialog(name)) != nullptr; }, 20'000)) {
-        return nullptr;
-    }
-    return found;
-}
-
 class Session : public ::testing::Test {
 protected:
     TempDir dir;
@@ -86,14 +70,14 @@ protected:
         }
         login->findChild<QLineEdit*>("usernameField")->setText(userName);
         login->findChild<QLineEdit*>("passwordField")->setText("secret1");
-        QTest::mouseClick(login->findChild<QPushButton*>("loginButton"), Qt::LeftButton);
+        clickThroughWindow(login->findChild<QPushButton*>("loginButton"));
         return waitFor<QWidget>(&app.window(), "homePage");
     }
 
     static void click(QWidget* root, const QString& button) {
         auto* widget = root->findChild<QAbstractButton*>(button);
         ASSERT_NE(widget, nullptr) << button.toStdString();
-        QTest::mouseClick(widget, Qt::LeftButton);
+        clickThroughWindow(widget);
     }
 };
 
@@ -126,18 +110,18 @@ TEST_F(Session, ANewInstallationSetsUpItsAccountThenLogsIn) {
     type(dialog, "accountUserName", "alice");
     type(dialog, "newPassword", "secret1");
     type(dialog, "confirmPassword", "secret2");
-    QTest::mouseClick(confirm, Qt::LeftButton);
+    clickThroughWindow(confirm);
     QDialog* error = waitForDialog("errorDialog");
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->findChild<QLabel*>("message")->text(), "New passwords do not match.");
-    QTest::mouseClick(error->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+    clickThroughWindow(error->findChild<QPushButton*>("okButton"));
     EXPECT_TRUE(dialog->isVisible()) << "the dialog stays for another try";
 
     type(dialog, "confirmPassword", "secret1");
-    QTest::mouseClick(confirm, Qt::LeftButton);
+    clickThroughWindow(confirm);
     QDialog* success = waitForDialog("successDialog");
     ASSERT_NE(success, nullptr);
-    QTest::mouseClick(success->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+    clickThroughWindow(success->findChild<QPushButton*>("okButton"));
     EXPECT_EQ(PreferencesStore::shared().getString(keys::accountUserName), QString("alice"));
     ASSERT_TRUE(eventually([&] { return !login->findChild<QLabel*>("loginError")->isVisible(); }))
         << "the pointer to account creation goes once the account exists";

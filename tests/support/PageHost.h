@@ -70,6 +70,14 @@ inline QString labelText(const QObject* root, const QString& name) {
     return label ? label->text() : QStringLiteral("(absent)");
 }
 
+// A left click at the middle of widget, sent to its window through the window system, so that
+// Qt's own handling (modal blocking, the dialog barrier) applies as to a real pointer.
+inline void clickThroughWindow(QWidget* widget) {
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      widget->mapTo(window, widget->rect().center()));
+}
+
 // The visible top-level dialog of that name, or null.
 inline QDialog* visibleDialog(const QString& name) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
