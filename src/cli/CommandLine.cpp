@@ -156,12 +156,12 @@ std::string usageText(Command command) {
         return "Usage: selvarin-cli decrypt [--password-file PATH] [--jobs N] [--force] FILE...\n"
                "Decrypts each container: NAME.encrypted becomes NAME, any other name gets\n"
                ".decrypted appended; the container stays. A container that is damaged or was\n"
-               "changed (format version 2) gives no output at all.\n\n" +
+               "changed (format version 2 or 3) gives no output at all.\n\n" +
                password + jobs + force;
     case Command::Rekey:
         return "Usage: selvarin-cli rekey [--password-file OLD] [--new-password-file NEW] "
                "[--jobs N] FILE...\n"
-               "Rewrites each container, of either format version, as a version 2 container\n"
+               "Rewrites each container, of any format version, as a version 3 container\n"
                "under the new password (which may be the old one), in place and atomically;\n"
                "no plain text is written to disk. The old password comes as for encrypt; the\n"
                "new one from --new-password-file, else SELVARIN_NEW_PASSWORD, else the "

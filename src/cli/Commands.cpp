@@ -195,13 +195,12 @@ int runInfo(const Invocation& invocation) {
         engine::detail::HeaderBytes bytes{};
         static_cast<void>(input.read(bytes));
         const engine::detail::FileHeader header = engine::detail::parseHeader(bytes);
-        const std::size_t trailer = format::trailerLength(header.version);
-        if (input.size() < format::headerLength + trailer) {
-            throw engine::FormatError("File too small to be valid encrypted file");
-        }
-        const std::uint64_t body = input.size() - format::headerLength - trailer;
-        const std::string mode =
-            header.mode == format::modeCtr ? " (AES-256-CTR)" : " (unsupported)";
+        const std::uint64_t body =
+            format::plaintextLength(header.version, input.size() - format::headerLength);
+        const std::string mode = header.mode != format::modeCtr ? " (unsupported)"
+                                 : header.version == format::versionThree
+                                     ? " (AES-256-GCM, every chunk authenticated)"
+                                     : " (AES-256-CTR)";
         printLine("File: " + shown(file));
         printLine("Format version: " + std::to_string(header.version) +
                   (header.version == format::versionOne
@@ -212,7 +211,7 @@ int runInfo(const Invocation& invocation) {
         printLine("Salt: " + hex(header.salt));
         printLine("Nonce: " + hex(header.nonce.bytes));
         printLine("Body length: " + std::to_string(body) + " bytes");
-        printLine("Chunks: " + std::to_string((body + format::chunkSize - 1) / format::chunkSize));
+        printLine("Chunks: " + std::to_string(format::chunkCount(header.version, body)));
         return 0;
     } catch (const engine::EngineError& error) {
         reportFailure(file, error.text());

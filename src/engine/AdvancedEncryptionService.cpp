@@ -87,9 +87,7 @@ detail::OpenedContainer AdvancedEncryptionService::openHeader(InputFile& input,
         throw FormatError("File too small to be valid encrypted file");
     }
     detail::OpenedContainer opened = detail::openContainer(header, password);
-    if (input.size() < format::headerLength + format::trailerLength(opened.version)) {
-        throw FormatError("File too small to be valid encrypted file");
-    }
+    static_cast<void>(format::plaintextLength(opened.version, input.size() - format::headerLength));
     return opened;
 }
 

@@ -63,16 +63,16 @@ public:
                                                          const CancellationQuery& isCancelled,
                                                          ExistingOutput existing);
 
-    // Rewrites a container of either version as a version 2 container under newPassword (which
+    // Rewrites a container of any version as a version 3 container under newPassword (which
     // may be the old one), in place and atomically, keeping its permission bits. The plain text
-    // exists only in memory, a chunk at a time; a version 2 container is checked for damage
+    // exists only in memory, a chunk at a time; a version 2 or 3 container is checked for damage
     // before it is replaced.
     static void rekeyFile(const std::string& containerPath, const std::string& oldPassword,
                           const std::string& newPassword, const ProgressCallback& onProgress = {},
                           const CancellationQuery& isCancelled = {});
 
-    // Checks the password through the header alone (for version 2 that costs one key
-    // derivation); false on any failure.
+    // Checks the password through the header alone (for versions 2 and 3 that costs one
+    // key derivation); false on any failure.
     [[nodiscard]] static bool validatePassword(const std::string& containerPath,
                                                const std::string& password) noexcept;
 

@@ -8,6 +8,18 @@
 
 namespace selvarin::engine::detail {
 
+namespace {
+
+std::uint32_t chunkIndexField(std::uint64_t chunkIndex) {
+    // The chunk index is a 32-bit field of the nonce; past it nonces would repeat (4 PiB).
+    if (chunkIndex > std::numeric_limits<std::uint32_t>::max()) {
+        throw GeneralError("Data too large for the container format");
+    }
+    return static_cast<std::uint32_t>(chunkIndex);
+}
+
+} // namespace
+
 Salt generateSecureSalt() {
     Salt salt{};
     crypto::randomBytes(salt);
@@ -55,6 +67,15 @@ VersionTwoKeys deriveVersionTwoKeys(std::string_view password, const Salt& salt)
     return keys;
 }
 
+VersionThreeKeys deriveVersionThreeKeys(std::string_view password, const Salt& salt) {
+    const SecureBytes derived = deriveKeyFromPassword(password, salt);
+    VersionThreeKeys keys;
+    keys.bodyKey = expand(derived, format::sealedBodyKeyLabel);
+    const SecureBytes tag = expand(derived, format::sealedTagLabel);
+    std::copy_n(tag.data(), keys.tag.size(), keys.tag.begin());
+    return keys;
+}
+
 HeaderBytes createHeaderCtr(const SecureNonce& nonce, const Salt& salt, const Tag& tag,
                             std::uint8_t version) {
     HeaderBytes header{};
@@ -73,7 +94,8 @@ FileHeader parseHeader(std::span<const std::uint8_t, format::headerLength> bytes
         throw FormatError("Invalid file format");
     }
     const int fileVersion = bytes[format::versionOffset];
-    if (fileVersion != format::versionOne && fileVersion != format::versionTwo) {
+    if (fileVersion != format::versionOne && fileVersion != format::versionTwo &&
+        fileVersion != format::versionThree) {
         throw FormatError("Unsupported file version: " + std::to_string(fileVersion));
     }
     FileHeader header;
@@ -95,7 +117,21 @@ SecureNonce createChunkNonce(const SecureNonce& base, std::uint32_t chunkIndex) 
     return nonce;
 }
 
+SecureNonce createSealedChunkNonce(const SecureNonce& base, std::uint32_t chunkIndex, bool last) {
+    SecureNonce nonce = base;
+    nonce.bytes[7] ^= static_cast<std::uint8_t>((chunkIndex >> 24) & 0xFF);
+    nonce.bytes[8] ^= static_cast<std::uint8_t>((chunkIndex >> 16) & 0xFF);
+    nonce.bytes[9] ^= static_cast<std::uint8_t>((chunkIndex >> 8) & 0xFF);
+    nonce.bytes[10] ^= static_cast<std::uint8_t>(chunkIndex & 0xFF);
+    nonce.bytes[11] ^= last ? 1 : 0;
+    return nonce;
+}
+
 bool passwordMatches(const FileHeader& header, std::string_view password) {
+    if (header.version == format::versionThree) {
+        return crypto::constantTimeEqual(deriveVersionThreeKeys(password, header.salt).tag,
+                                         header.tag);
+    }
     if (header.version == format::versionTwo) {
         return crypto::constantTimeEqual(deriveVersionTwoKeys(password, header.salt).tag,
                                          header.tag);
@@ -118,11 +154,7 @@ void ChunkCipher::apply(std::uint64_t chunkIndex, const std::uint8_t* in, std::u
 }
 
 void ChunkCipher::startChunk(std::uint64_t chunkIndex) {
-    // The chunk index is a 32-bit field of the nonce; past it nonces would repeat (4 PiB).
-    if (chunkIndex > std::numeric_limits<std::uint32_t>::max()) {
-        throw GeneralError("Data too large for the container format");
-    }
-    const SecureNonce nonce = createChunkNonce(m_baseNonce, static_cast<std::uint32_t>(chunkIndex));
+    const SecureNonce nonce = createChunkNonce(m_baseNonce, chunkIndexField(chunkIndex));
     std::array<std::uint8_t, crypto::aesBlockLength> counter{};
     std::copy(nonce.bytes.begin(), nonce.bytes.end(), counter.begin());
     m_aes.restart(counter);
@@ -132,14 +164,41 @@ void ChunkCipher::process(const std::uint8_t* in, std::uint8_t* out, std::size_t
     m_aes.apply(in, out, length);
 }
 
+SealedChunkCipher::SealedChunkCipher(const SecureBytes& key, const SecureNonce& baseNonce,
+                                     const HeaderBytes& header, crypto::AesGcm::Direction direction)
+    : m_gcm(key.view(), direction)
+    , m_baseNonce(baseNonce)
+    , m_header(header) {}
+
+void SealedChunkCipher::startChunk(std::uint64_t chunkIndex, bool last) {
+    const SecureNonce nonce =
+        createSealedChunkNonce(m_baseNonce, chunkIndexField(chunkIndex), last);
+    m_gcm.start(nonce.bytes, m_header);
+}
+
+void SealedChunkCipher::process(const std::uint8_t* in, std::uint8_t* out, std::size_t length) {
+    m_gcm.update(in, out, length);
+}
+
 NewContainer beginContainer(std::string_view password, std::uint8_t version) {
+    if (version != format::versionOne && version != format::versionTwo &&
+        version != format::versionThree) {
+        throw GeneralError("Unsupported file version: " + std::to_string(version));
+    }
     NewContainer container;
+    container.version = version;
     const Salt salt = generateSecureSalt();
     container.nonce = generateSecureNonce();
     if (version == format::versionOne) {
         container.key = deriveKeyFromPassword(password, salt);
         container.header =
             createHeaderCtr(container.nonce, salt, generatePasswordHash(password, salt), version);
+        return container;
+    }
+    if (version == format::versionThree) {
+        VersionThreeKeys keys = deriveVersionThreeKeys(password, salt);
+        container.key = std::move(keys.bodyKey);
+        container.header = createHeaderCtr(container.nonce, salt, keys.tag, version);
         return container;
     }
     VersionTwoKeys keys = deriveVersionTwoKeys(password, salt);
@@ -172,6 +231,14 @@ OpenedContainer openContainer(std::span<const std::uint8_t, format::headerLength
         opened.key = deriveKeyFromPassword(password, parsed.salt);
         return opened;
     }
+    if (parsed.version == format::versionThree) {
+        VersionThreeKeys keys = deriveVersionThreeKeys(password, parsed.salt);
+        if (!crypto::constantTimeEqual(keys.tag, parsed.tag)) {
+            throw wrongPassword();
+        }
+        opened.key = std::move(keys.bodyKey);
+        return opened;
+    }
     VersionTwoKeys keys = deriveVersionTwoKeys(password, parsed.salt);
     if (!crypto::constantTimeEqual(keys.tag, parsed.tag)) {
         throw wrongPassword();
@@ -180,6 +247,31 @@ OpenedContainer openContainer(std::span<const std::uint8_t, format::headerLength
     opened.macKey = std::move(keys.macKey);
     return opened;
 }
+
+} // namespace selvarin::engine::detail
+
+namespace selvarin::engine::format {
+
+std::uint64_t plaintextLength(int version, std::uint64_t afterHeader) {
+    const std::size_t smallest = trailerLength(version) + chunkOverhead(version);
+    if (afterHeader < smallest) {
+        throw FormatError("File too small to be valid encrypted file");
+    }
+    if (version != versionThree) {
+        return afterHeader - trailerLength(version);
+    }
+    const std::uint64_t stride = chunkSize + chunkTagLength;
+    const std::uint64_t chunks = (afterHeader + stride - 1) / stride;
+    const std::uint64_t last = afterHeader - (chunks - 1) * stride;
+    if (last < chunkTagLength) {
+        throw FormatError(std::string(detail::damagedMessage));
+    }
+    return afterHeader - chunks * chunkTagLength;
+}
+
+} // namespace selvarin::engine::format
+
+namespace selvarin::engine::detail {
 
 std::unique_ptr<crypto::HmacSha256> startBodyMac(const SecureBytes& macKey,
                                                  const HeaderBytes& header) {

@@ -16,10 +16,11 @@ namespace selvarin::engine::format {
 
 inline constexpr std::size_t headerLength = 92;
 inline constexpr std::string_view magic = "CRYPT";
-// Version 1 is read for ever; every new container is written as version 2.
+// Versions 1 and 2 are read for ever; every new container is written as version 3.
 inline constexpr std::uint8_t versionOne = 1;
 inline constexpr std::uint8_t versionTwo = 2;
-inline constexpr std::uint8_t version = versionTwo;
+inline constexpr std::uint8_t versionThree = 3;
+inline constexpr std::uint8_t version = versionThree;
 inline constexpr std::uint8_t modeCtr = 1;
 inline constexpr std::size_t chunkSize = 1'048'576;
 inline constexpr std::size_t saltLength = 16;
@@ -41,10 +42,38 @@ inline constexpr std::string_view bodyKeyLabel = "selvarin container v2 body key
 inline constexpr std::string_view tagLabel = "selvarin container v2 verification tag";
 inline constexpr std::string_view macKeyLabel = "selvarin container v2 body mac key";
 
-// The bytes after the ciphertext: none in version 1, the body MAC in version 2.
+// Version 3 seals every chunk on its own with AES-256-GCM, so cores can share the work; the
+// 16-byte tag follows the chunk's ciphertext. Its keys come from labels of their own.
+inline constexpr std::size_t chunkTagLength = 16;
+inline constexpr std::string_view sealedBodyKeyLabel = "selvarin container v3 body key";
+inline constexpr std::string_view sealedTagLabel = "selvarin container v3 verification tag";
+
+// The bytes after the ciphertext: none in versions 1 and 3, the body MAC in version 2.
 [[nodiscard]] constexpr std::size_t trailerLength(int version) noexcept {
     return version == versionTwo ? macLength : 0;
 }
+
+// The bytes each chunk carries besides its ciphertext: its tag in version 3.
+[[nodiscard]] constexpr std::size_t chunkOverhead(int version) noexcept {
+    return version == versionThree ? chunkTagLength : 0;
+}
+
+// Version 0 stands for plain data. Version 3 always has a chunk, also for an empty plaintext,
+// so that a body cut down to nothing is still caught; the others have none then.
+[[nodiscard]] constexpr std::uint64_t chunkCount(int version, std::uint64_t plaintext) noexcept {
+    const std::uint64_t chunks = (plaintext + chunkSize - 1) / chunkSize;
+    return version == versionThree && chunks == 0 ? 1 : chunks;
+}
+
+// Where chunk k starts, counted from the first byte after the header.
+[[nodiscard]] constexpr std::uint64_t chunkOffset(int version, std::uint64_t chunk) noexcept {
+    return chunk * (chunkSize + chunkOverhead(version));
+}
+
+// The plaintext length of a container whose bytes after the header number afterHeader. Fails
+// with "File too small to be valid encrypted file" below the smallest container of the version,
+// and for version 3 with the damage message when the last chunk is cut inside its tag.
+[[nodiscard]] std::uint64_t plaintextLength(int version, std::uint64_t afterHeader);
 
 inline constexpr std::size_t magicOffset = 0;
 inline constexpr std::size_t versionOffset = 5;
@@ -89,15 +118,27 @@ struct VersionTwoKeys {
 };
 [[nodiscard]] VersionTwoKeys deriveVersionTwoKeys(std::string_view password, const Salt& salt);
 
+// Everything version 3 takes from one key derivation: no whole-body MAC key, the chunk tags
+// authenticate under the body key.
+struct VersionThreeKeys {
+    SecureBytes bodyKey;
+    Tag tag{};
+};
+[[nodiscard]] VersionThreeKeys deriveVersionThreeKeys(std::string_view password, const Salt& salt);
+
 [[nodiscard]] HeaderBytes createHeaderCtr(const SecureNonce& nonce, const Salt& salt,
                                           const Tag& tag, std::uint8_t version = format::version);
 // Fails with "Invalid file format" or "Unsupported file version: {version}" for versions other
-// than 1 and 2; the mode is not judged here.
+// than 1, 2 and 3; the mode is not judged here.
 [[nodiscard]] FileHeader parseHeader(std::span<const std::uint8_t, format::headerLength> bytes);
 [[nodiscard]] SecureNonce createChunkNonce(const SecureNonce& base, std::uint32_t chunkIndex);
+// Version 3: the index goes into bytes 7 to 10 and the last-chunk flag into byte 11, so no two
+// chunks of a container, nor a last and a non-last one, share a nonce.
+[[nodiscard]] SecureNonce createSealedChunkNonce(const SecureNonce& base, std::uint32_t chunkIndex,
+                                                 bool last);
 
-// Constant-time check of the password against a parsed header; for version 2 this costs a full
-// key derivation, as it should for anyone guessing.
+// Constant-time check of the password against a parsed header; for versions 2 and 3 this costs a
+// full key derivation, as it should for anyone guessing.
 [[nodiscard]] bool passwordMatches(const FileHeader& header, std::string_view password);
 
 // AES-256-CTR over the body: every chunk starts a fresh keystream under its own nonce.
@@ -119,9 +160,30 @@ private:
     SecureNonce m_baseNonce;
 };
 
+// AES-256-GCM over the chunks of a version 3 body, the whole header as associated data of each,
+// in pieces like ChunkCipher: startChunk(), process() over consecutive parts, then seal() or
+// open(). One direction per object.
+class SealedChunkCipher final {
+public:
+    SealedChunkCipher(const SecureBytes& key, const SecureNonce& baseNonce,
+                      const HeaderBytes& header, crypto::AesGcm::Direction direction);
+
+    void startChunk(std::uint64_t chunkIndex, bool last);
+    void process(const std::uint8_t* in, std::uint8_t* out, std::size_t length);
+    [[nodiscard]] crypto::GcmTag seal() { return m_gcm.seal(); }
+    [[nodiscard]] bool open(const crypto::GcmTag& tag) { return m_gcm.open(tag); }
+
+private:
+    crypto::AesGcm m_gcm;
+    SecureNonce m_baseNonce;
+    HeaderBytes m_header;
+};
+
 // Everything a writer needs for a new container: fresh salt and nonce, the header, the body key
-// and, for version 2, the key of the body MAC (which starts over the header).
+// and, for version 2, the key of the body MAC (which starts over the header). Older versions are
+// written only to show that old containers still open.
 struct NewContainer {
+    int version = format::version;
     HeaderBytes header{};
     SecureBytes key;
     SecureNonce nonce;
@@ -136,15 +198,15 @@ struct OpenedContainer {
     SecureBytes key;
     SecureNonce nonce;
     int version = 0;
-    SecureBytes macKey;   // empty for version 1, whose body nothing authenticates
-    HeaderBytes header{}; // the first bytes the body MAC covers
-    [[nodiscard]] bool authenticated() const noexcept { return version == format::versionTwo; }
+    SecureBytes macKey;   // only version 2 has one: version 1 is not authenticated, version 3
+                          // authenticates every chunk under its body key
+    HeaderBytes header{}; // the first bytes the body MAC covers, the associated data of chunks
 };
 [[nodiscard]] OpenedContainer
 openContainer(std::span<const std::uint8_t, format::headerLength> header,
               std::string_view password);
 
-// The message every version 2 body MAC ends with a mismatch of.
+// The message every mismatch of a version 2 body MAC or a version 3 chunk tag ends with.
 inline constexpr std::string_view damagedMessage =
     "The file is damaged or was changed; nothing was decrypted";
 

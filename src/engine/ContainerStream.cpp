@@ -16,94 +16,165 @@ namespace {
 constexpr std::size_t pieceSize = 128 * 1024;
 static_assert(format::chunkSize % pieceSize == 0);
 
+// A slot holds a chunk twice: as read, and as written, each with room for a chunk tag.
+constexpr std::size_t slotHalf = format::chunkSize + format::chunkTagLength;
+
+[[noreturn]] void throwShrank(const InputFile& input) {
+    throw FileSystemError("Input file shrank while it was being processed", input.path());
+}
+
+// What one helper owns to turn a chunk as read into a chunk as written; nothing is shared.
+struct ChunkCiphers {
+    std::unique_ptr<ChunkCipher> decipher;     // versions 1 and 2
+    std::unique_ptr<SealedChunkCipher> opener; // version 3
+    std::unique_ptr<ChunkCipher> encipher;     // versions 1 and 2
+    std::unique_ptr<SealedChunkCipher> sealer; // version 3
+
+    ChunkCiphers(const OpenedContainer* source, const NewContainer* target) {
+        if (source != nullptr && source->version == format::versionThree) {
+            opener = std::make_unique<SealedChunkCipher>(source->key, source->nonce, source->header,
+                                                         crypto::AesGcm::Direction::Open);
+        } else if (source != nullptr) {
+            decipher = std::make_unique<ChunkCipher>(source->key, source->nonce);
+        }
+        if (target != nullptr && target->version == format::versionThree) {
+            sealer = std::make_unique<SealedChunkCipher>(target->key, target->nonce, target->header,
+                                                         crypto::AesGcm::Direction::Seal);
+        } else if (target != nullptr) {
+            encipher = std::make_unique<ChunkCipher>(target->key, target->nonce);
+        }
+    }
+};
+
 } // namespace
 
 void ContainerStream::run(InputFile& input, WorkingFile& output) const {
-    const std::uint64_t bodyOffset = source != nullptr ? format::headerLength : 0;
-    const std::size_t trailer = source != nullptr ? format::trailerLength(source->version) : 0;
-    if (input.size() < bodyOffset + trailer) {
+    const int sourceVersion = source != nullptr ? source->version : 0;
+    const int targetVersion = target != nullptr ? target->version : 0;
+    const std::uint64_t inBody = source != nullptr ? format::headerLength : 0;
+    const std::uint64_t outBody = target != nullptr ? format::headerLength : 0;
+    if (input.size() < inBody) {
         throw FormatError("File too small to be valid encrypted file");
     }
-    const std::uint64_t length = input.size() - bodyOffset - trailer;
-    const std::uint64_t chunks = (length + format::chunkSize - 1) / format::chunkSize;
+    const std::uint64_t length = source != nullptr
+                                     ? format::plaintextLength(sourceVersion, input.size() - inBody)
+                                     : input.size();
+    const std::uint64_t chunks = std::max(format::chunkCount(sourceVersion, length),
+                                          format::chunkCount(targetVersion, length));
+    const std::size_t outTag = format::chunkOverhead(targetVersion);
 
     std::unique_ptr<crypto::HmacSha256> sourceMac =
         source != nullptr ? startBodyMac(source->macKey, source->header) : nullptr;
     std::unique_ptr<crypto::HmacSha256> targetMac =
         target != nullptr ? startBodyMac(target->macKey, target->header) : nullptr;
+    // A whole-body MAC runs over the bytes in order, so with one the helpers hand their chunks to
+    // this thread to be written; without, each helper writes its own chunks in place and the two
+    // cores share all the work.
+    const bool inOrder = sourceMac != nullptr || targetMac != nullptr;
     if (target != nullptr) {
         output.write(target->header);
     }
 
-    // A slot holds a chunk twice: as read, and as written. The reading side's MAC covers the
-    // first, the writing side's the second; both are fed strictly in order on this thread.
-    // Each producer owns its ciphers and reads at its own offsets, so helpers share nothing.
+    const auto plainSize = [length](std::uint64_t chunk) {
+        return static_cast<std::size_t>(
+            std::min<std::uint64_t>(format::chunkSize, length - chunk * format::chunkSize));
+    };
+
     const auto makeProducer = [&]() -> ChunkPipeline::Produce {
-        std::shared_ptr<ChunkCipher> decipher =
-            source != nullptr ? std::make_shared<ChunkCipher>(source->key, source->nonce) : nullptr;
-        std::shared_ptr<ChunkCipher> encipher =
-            target != nullptr ? std::make_shared<ChunkCipher>(target->key, target->nonce) : nullptr;
-        return [&input, decipher, encipher, bodyOffset, length](std::uint64_t chunk,
-                                                                std::span<std::uint8_t> slot) {
-            const std::uint64_t start = chunk * format::chunkSize;
-            const auto size = static_cast<std::size_t>(
-                std::min<std::uint64_t>(format::chunkSize, length - start));
-            std::uint8_t* const read = slot.data();
-            std::uint8_t* const written = slot.data() + size;
-            if (decipher) {
-                decipher->startChunk(chunk);
+        auto ciphers = std::make_shared<ChunkCiphers>(source, target);
+        return [&, ciphers](std::uint64_t chunk, std::span<std::uint8_t> slot) {
+            const std::size_t size = plainSize(chunk);
+            const bool last = chunk + 1 == chunks;
+            const std::uint64_t from = inBody + format::chunkOffset(sourceVersion, chunk);
+            const std::uint64_t to = outBody + format::chunkOffset(targetVersion, chunk);
+            // The bytes as read are kept apart only for a MAC that needs them; otherwise the
+            // chunk is read straight into place and ciphered there.
+            std::uint8_t* const read = sourceMac ? slot.data() : slot.data() + slotHalf;
+            std::uint8_t* const written = slot.data() + slotHalf;
+            ChunkCiphers& c = *ciphers;
+            if (c.decipher) {
+                c.decipher->startChunk(chunk);
+            } else if (c.opener) {
+                c.opener->startChunk(chunk, last);
             }
-            if (encipher) {
-                encipher->startChunk(chunk);
+            if (c.encipher) {
+                c.encipher->startChunk(chunk);
+            } else if (c.sealer) {
+                c.sealer->startChunk(chunk, last);
             }
             for (std::size_t offset = 0; offset < size; offset += pieceSize) {
                 const std::size_t part = std::min(pieceSize, size - offset);
-                // Without a source nothing needs the bytes as read, so they are read straight
-                // into place.
-                std::uint8_t* const into = decipher ? read + offset : written + offset;
                 // A short read would shift every later chunk boundary; a partial output is
                 // worse than none.
-                if (input.readAt(bodyOffset + start + offset, std::span(into, part)) != part) {
-                    throw FileSystemError("Input file shrank while it was being processed",
-                                          input.path());
+                if (input.readAt(from + offset, std::span(read + offset, part)) != part) {
+                    throwShrank(input);
                 }
-                if (decipher) {
-                    decipher->process(read + offset, written + offset, part);
+                if (c.decipher) {
+                    c.decipher->process(read + offset, written + offset, part);
+                } else if (c.opener) {
+                    c.opener->process(read + offset, written + offset, part);
                 }
-                if (encipher) {
-                    encipher->process(written + offset, written + offset, part);
+                if (c.encipher) {
+                    c.encipher->process(written + offset, written + offset, part);
+                } else if (c.sealer) {
+                    c.sealer->process(written + offset, written + offset, part);
+                }
+                if (!inOrder) {
+                    output.writeAt(to + offset, std::span(written + offset, part));
                 }
             }
-            return 2 * size;
+            if (c.opener) {
+                crypto::GcmTag tag{};
+                if (input.readAt(from + size, tag) != tag.size()) {
+                    throwShrank(input);
+                }
+                if (!c.opener->open(tag)) {
+                    // A file changed under us is reported as that, not as damage.
+                    input.requireUnchanged();
+                    throw FormatError(std::string(damagedMessage));
+                }
+            }
+            if (c.sealer) {
+                const crypto::GcmTag tag = c.sealer->seal();
+                std::copy(tag.begin(), tag.end(), written + size);
+                if (!inOrder) {
+                    output.writeAt(to + size, tag);
+                }
+            }
+            return slot.size();
         };
     };
+
+    std::uint64_t consumed = 0;
     std::uint64_t done = 0;
     const auto consume = [&](std::span<const std::uint8_t> slot) {
         if (isCancelled && isCancelled()) {
             throw GeneralError("Operation cancelled by user");
         }
-        const auto read = slot.first(slot.size() / 2);
-        const auto written = slot.subspan(slot.size() / 2);
-        // The MAC runs over the bytes in order, so it cannot be spread over the helpers.
+        const std::size_t size = plainSize(consumed++);
         if (sourceMac) {
-            sourceMac->update(read);
+            sourceMac->update(slot.first(size));
         }
-        if (targetMac) {
-            targetMac->update(written);
+        if (inOrder) {
+            const auto written = slot.subspan(slotHalf, size + outTag);
+            if (targetMac) {
+                targetMac->update(written);
+            }
+            output.write(written);
         }
-        output.write(written);
-        done += written.size();
-        if (afterChunk) {
+        done += size;
+        // An empty input has one empty chunk in version 3, and no progress to speak of.
+        if (afterChunk && size > 0) {
             afterChunk(done, length);
         }
     };
-    ChunkPipeline::run(chunks, 2 * format::chunkSize, makeProducer, consume);
+    ChunkPipeline::run(chunks, 2 * slotHalf, makeProducer, consume);
 
     std::optional<Mac> storedMac;
     if (sourceMac) {
         Mac stored{};
-        if (input.readAt(bodyOffset + length, stored) != stored.size()) {
-            throw FileSystemError("Input file shrank while it was being processed", input.path());
+        if (input.readAt(inBody + length, stored) != stored.size()) {
+            throwShrank(input);
         }
         storedMac = stored;
     }

@@ -14,10 +14,12 @@ namespace selvarin::engine::detail {
 // output; so encryption has a target only, decryption a source only and a change of password
 // both, and no plain byte ever reaches the disk in between.
 //
-// With a target the header goes first and, for version 2, the body MAC last. With an
-// authenticated source, its MAC is checked over what was read before this returns, after the
-// input was found unchanged; a mismatch fails with damagedMessage. Either way the caller commits
-// the working file only after this returned.
+// With a target the header goes first and, for version 2, the body MAC last; a version 3 target
+// gets every chunk sealed with its tag. A version 2 source has its MAC checked over what was read
+// before this returns, after the input was found unchanged; a version 3 source has every chunk's
+// tag checked as it is read (a file found changed meanwhile is reported as changed). A mismatch
+// fails with damagedMessage. Either way the caller commits the working file only after this
+// returned.
 struct ContainerStream {
     const OpenedContainer* source = nullptr;
     const NewContainer* target = nullptr;

@@ -9,6 +9,7 @@
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <climits>
 #include <limits>
 
@@ -163,6 +164,80 @@ void AesCtr::apply(const std::uint8_t* in, std::uint8_t* out, std::size_t length
         out += part;
         length -= part;
     }
+}
+
+AesGcm::AesGcm(Bytes key, Direction direction)
+    : m_context(EVP_CIPHER_CTX_new())
+    , m_direction(direction) {
+    if (m_context == nullptr) {
+        fail("cipher context");
+    }
+    const int encrypting = direction == Direction::Seal ? 1 : 0;
+    if (key.size() != aes256KeyLength || EVP_CipherInit_ex(m_context, EVP_aes_256_gcm(), nullptr,
+                                                           key.data(), nullptr, encrypting) != 1) {
+        EVP_CIPHER_CTX_free(m_context);
+        fail("AES-256-GCM key");
+    }
+}
+
+AesGcm::~AesGcm() {
+    EVP_CIPHER_CTX_free(m_context);
+}
+
+void AesGcm::start(const GcmNonce& nonce, Bytes associatedData) {
+    // Only the nonce changes between messages; the expanded key stays.
+    if (EVP_CipherInit_ex(m_context, nullptr, nullptr, nullptr, nonce.data(), -1) != 1) {
+        fail("AES-256-GCM nonce");
+    }
+    int written = 0;
+    if (!associatedData.empty() &&
+        EVP_CipherUpdate(m_context, nullptr, &written, associatedData.data(),
+                         asInt(associatedData.size(), "AES-256-GCM")) != 1) {
+        fail("AES-256-GCM associated data");
+    }
+}
+
+void AesGcm::update(const std::uint8_t* in, std::uint8_t* out, std::size_t length) {
+    constexpr std::size_t step = std::size_t{1} << 30;
+    while (length > 0) {
+        const std::size_t part = std::min(length, step);
+        int written = 0;
+        if (EVP_CipherUpdate(m_context, out, &written, in, static_cast<int>(part)) != 1 ||
+            static_cast<std::size_t>(written) != part) {
+            fail("AES-256-GCM");
+        }
+        in += part;
+        out += part;
+        length -= part;
+    }
+}
+
+GcmTag AesGcm::seal() {
+    if (m_direction != Direction::Seal) {
+        fail("AES-256-GCM direction");
+    }
+    int written = 0;
+    GcmTag tag{};
+    if (EVP_CipherFinal_ex(m_context, nullptr, &written) != 1 ||
+        EVP_CIPHER_CTX_ctrl(m_context, EVP_CTRL_GCM_GET_TAG, static_cast<int>(tag.size()),
+                            tag.data()) != 1) {
+        fail("AES-256-GCM tag");
+    }
+    return tag;
+}
+
+bool AesGcm::open(const GcmTag& tag) {
+    if (m_direction != Direction::Open) {
+        fail("AES-256-GCM direction");
+    }
+    GcmTag expected = tag;
+    if (EVP_CIPHER_CTX_ctrl(m_context, EVP_CTRL_GCM_SET_TAG, static_cast<int>(expected.size()),
+                            expected.data()) != 1) {
+        fail("AES-256-GCM tag");
+    }
+    int written = 0;
+    // OpenSSL compares the tag in constant time; a mismatch is an answer, not a failure.
+    return EVP_CipherFinal_ex(m_context, nullptr, &written) == 1;
 }
 
 } // namespace selvarin::engine::crypto

@@ -81,4 +81,34 @@ private:
     EVP_CIPHER_CTX* m_context = nullptr;
 };
 
+inline constexpr std::size_t gcmNonceLength = 12;
+inline constexpr std::size_t gcmTagLength = 16;
+using GcmNonce = std::array<std::uint8_t, gcmNonceLength>;
+using GcmTag = std::array<std::uint8_t, gcmTagLength>;
+
+// AES-256-GCM (NIST SP 800-38D) with 96-bit nonces and full 128-bit tags, one direction per
+// object. The key schedule is built once; each message runs start(), update() over its pieces in
+// order, then seal() or open(). The associated data is given whole at the start.
+class AesGcm final {
+public:
+    enum class Direction { Seal, Open };
+
+    AesGcm(Bytes key, Direction direction);
+    ~AesGcm();
+    AesGcm(const AesGcm&) = delete;
+    AesGcm& operator=(const AesGcm&) = delete;
+
+    void start(const GcmNonce& nonce, Bytes associatedData);
+    // in and out may be the same buffer.
+    void update(const std::uint8_t* in, std::uint8_t* out, std::size_t length);
+    // Ends a message begun for sealing and gives its tag.
+    [[nodiscard]] GcmTag seal();
+    // Ends a message begun for opening: true when the tag matches what was processed.
+    [[nodiscard]] bool open(const GcmTag& tag);
+
+private:
+    EVP_CIPHER_CTX* m_context = nullptr;
+    Direction m_direction;
+};
+
 } // namespace selvarin::engine::crypto

@@ -17,16 +17,65 @@ void applyChunks(detail::ChunkCipher& cipher, const std::uint8_t* in, std::uint8
     }
 }
 
+std::size_t chunkLength(std::size_t plaintext, std::uint64_t chunk) {
+    return std::min(format::chunkSize,
+                    plaintext - static_cast<std::size_t>(chunk) * format::chunkSize);
+}
+
+// Version 3: each chunk's ciphertext followed by its tag.
+void sealChunks(const detail::NewContainer& container, std::span<const std::uint8_t> plaintext,
+                std::span<std::uint8_t> body) {
+    detail::SealedChunkCipher cipher(container.key, container.nonce, container.header,
+                                     crypto::AesGcm::Direction::Seal);
+    const std::uint64_t chunks = format::chunkCount(format::versionThree, plaintext.size());
+    for (std::uint64_t chunk = 0; chunk < chunks; ++chunk) {
+        const std::size_t size = chunkLength(plaintext.size(), chunk);
+        std::uint8_t* const out = body.data() + format::chunkOffset(format::versionThree, chunk);
+        cipher.startChunk(chunk, chunk + 1 == chunks);
+        cipher.process(plaintext.data() + chunk * format::chunkSize, out, size);
+        const crypto::GcmTag tag = cipher.seal();
+        std::copy(tag.begin(), tag.end(), out + size);
+    }
+}
+
+// Every tag is checked before the plaintext is handed out, so a damaged record is never parsed.
+std::vector<std::uint8_t> openChunks(const detail::OpenedContainer& opened,
+                                     std::span<const std::uint8_t> body, std::size_t plaintext) {
+    std::vector<std::uint8_t> out(plaintext);
+    detail::SealedChunkCipher cipher(opened.key, opened.nonce, opened.header,
+                                     crypto::AesGcm::Direction::Open);
+    const std::uint64_t chunks = format::chunkCount(format::versionThree, plaintext);
+    for (std::uint64_t chunk = 0; chunk < chunks; ++chunk) {
+        const std::size_t size = chunkLength(plaintext, chunk);
+        const std::uint8_t* const in =
+            body.data() + format::chunkOffset(format::versionThree, chunk);
+        cipher.startChunk(chunk, chunk + 1 == chunks);
+        cipher.process(in, out.data() + chunk * format::chunkSize, size);
+        crypto::GcmTag tag{};
+        std::copy_n(in + size, tag.size(), tag.begin());
+        if (!cipher.open(tag)) {
+            throw FormatError(std::string(detail::damagedMessage));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> MemoryContainer::seal(std::span<const std::uint8_t> plaintext,
                                                 std::string_view password, std::uint8_t version) {
     const detail::NewContainer container = detail::beginContainer(password, version);
     const std::size_t trailer = format::trailerLength(version);
-    std::vector<std::uint8_t> sealed(format::headerLength + plaintext.size() + trailer);
+    const std::size_t overhead =
+        format::chunkCount(version, plaintext.size()) * format::chunkOverhead(version);
+    std::vector<std::uint8_t> sealed(format::headerLength + plaintext.size() + overhead + trailer);
     std::copy(container.header.begin(), container.header.end(), sealed.begin());
+    const auto body = std::span(sealed).subspan(format::headerLength, plaintext.size() + overhead);
+    if (version == format::versionThree) {
+        sealChunks(container, plaintext, body);
+        return sealed;
+    }
     detail::ChunkCipher cipher(container.key, container.nonce);
-    const auto body = std::span(sealed).subspan(format::headerLength, plaintext.size());
     applyChunks(cipher, plaintext.data(), body.data(), body.size());
     if (const auto mac = detail::startBodyMac(container.macKey, container.header)) {
         mac->update(body);
@@ -43,12 +92,14 @@ std::vector<std::uint8_t> MemoryContainer::open(std::span<const std::uint8_t> co
     }
     const detail::OpenedContainer opened =
         detail::openContainer(container.first<format::headerLength>(), password);
-    const std::size_t trailer = format::trailerLength(opened.version);
-    if (container.size() < format::headerLength + trailer) {
-        throw FormatError("File too small to be valid encrypted file");
+    const std::size_t afterHeader = container.size() - format::headerLength;
+    const auto plaintext =
+        static_cast<std::size_t>(format::plaintextLength(opened.version, afterHeader));
+    if (opened.version == format::versionThree) {
+        return openChunks(opened, container.subspan(format::headerLength), plaintext);
     }
-    const auto body =
-        container.subspan(format::headerLength, container.size() - format::headerLength - trailer);
+    const std::size_t trailer = format::trailerLength(opened.version);
+    const auto body = container.subspan(format::headerLength, plaintext);
     // Checked before a byte is deciphered, so a damaged record is never parsed.
     if (const auto mac = detail::startBodyMac(opened.macKey, opened.header)) {
         mac->update(body);
@@ -56,10 +107,10 @@ std::vector<std::uint8_t> MemoryContainer::open(std::span<const std::uint8_t> co
             throw FormatError(std::string(detail::damagedMessage));
         }
     }
-    std::vector<std::uint8_t> plaintext(body.size());
+    std::vector<std::uint8_t> out(body.size());
     detail::ChunkCipher cipher(opened.key, opened.nonce);
-    applyChunks(cipher, body.data(), plaintext.data(), body.size());
-    return plaintext;
+    applyChunks(cipher, body.data(), out.data(), body.size());
+    return out;
 }
 
 } // namespace selvarin::engine

@@ -291,6 +291,21 @@ void WorkingFile::write(std::span<const std::uint8_t> bytes) {
     }
 }
 
+void WorkingFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    std::size_t total = 0;
+    while (total < bytes.size()) {
+        const ssize_t put = ::pwrite(m_fd, bytes.data() + total, bytes.size() - total,
+                                     static_cast<off_t>(offset + total));
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw systemError("Cannot write working file", errno, m_path);
+        }
+        total += static_cast<std::size_t>(put);
+    }
+}
+
 void WorkingFile::commit(const std::string& outputPath, ExistingOutput existing) {
     if (::fchmod(m_fd, m_finalPermissions) != 0) {
         throw systemError("Cannot set permissions of working file", errno, m_path);

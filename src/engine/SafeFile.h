@@ -73,6 +73,9 @@ public:
     WorkingFile& operator=(const WorkingFile&) = delete;
 
     void write(std::span<const std::uint8_t> bytes);
+    // Writes at offset without moving the file position; safe to call from several threads at
+    // once for parts that do not overlap.
+    void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
     // The permission bits the output gets at the commit; until then the file stays 0600.
     void setFinalPermissions(mode_t permissions) noexcept { m_finalPermissions = permissions; }
     // The modification time the output gets at the commit, in nanoseconds since the epoch.

@@ -132,7 +132,8 @@ TEST_F(Cli, VerifyAndInfo) {
     const auto info = cli("info " + q("a.encrypted"));
     ASSERT_EQ(info.status, 0) << info.output;
     const Bytes header = readFile(dir.file("a.encrypted"));
-    EXPECT_TRUE(contains(info.output, "Mode: 1 (AES-256-CTR)"));
+    EXPECT_TRUE(contains(info.output, "Mode: 1 (AES-256-GCM, every chunk authenticated)"))
+        << info.output;
     EXPECT_TRUE(contains(info.output, "Salt: " + toHex(header.data() + 40, 16)));
     EXPECT_TRUE(contains(info.output, "Nonce: " + toHex(header.data() + 56, 12)));
     EXPECT_TRUE(contains(info.output, "Body length: 2000000 bytes"));
@@ -324,7 +325,7 @@ TEST_F(Cli, DamagedContainersDecryptToNothingAndRekeyUpgrades) {
     ASSERT_EQ(cli("decrypt " + q("a.encrypted"), "SELVARIN_PASSWORD='new one'").status, 0);
     EXPECT_EQ(readFile(dir.file("a")), plain);
     const auto info = cliOutput("info " + q("a.encrypted"));
-    EXPECT_TRUE(contains(info.output, "Format version: 2 (body authenticated)")) << info.output;
+    EXPECT_TRUE(contains(info.output, "Format version: 3 (body authenticated)")) << info.output;
     EXPECT_TRUE(contains(info.output, "Body length: 5000 bytes")) << info.output;
 }
 

@@ -186,7 +186,7 @@ TEST_F(FullFileSystem, RepeatedFillsNeverChangeAFileOrLeaveAPartialOne) {
 
     // What each operation must write; the levels below stop it before its first byte, inside its
     // first chunk, in a later chunk and at its last piece.
-    const std::size_t container = 92 + plain.size() + 32;
+    const std::size_t container = 92 + plain.size() + 4 * 16; // four chunks, each with its tag
     const std::map<std::string, std::size_t> needs{
         {"encrypt", container},
         {"decrypt", plain.size()},

@@ -73,11 +73,31 @@ TEST(ContainerFormat, ChunkNoncesXorTheBigEndianIndexIntoTheLastFourBytes) {
     }
 }
 
+TEST(ContainerFormat, SealedChunkNoncesTakeTheIndexAndTheLastFlag) {
+    const auto base = nonceFrom("00112233445566778899aabb");
+    const struct {
+        std::uint32_t chunk;
+        bool last;
+        std::string expected;
+    } cases[] = {
+        {0, false, "00112233445566778899aabb"},
+        {0, true, "00112233445566778899aaba"},
+        {1, false, "00112233445566778899abbb"},
+        {258, true, "00112233445566778898a8ba"},
+        {0x01020304, false, "00112233445566768a9aaebb"},
+        {0xFFFFFFFF, true, "0011223344556688776655ba"},
+    };
+    for (const auto& c : cases) {
+        const auto nonce = detail::createSealedChunkNonce(base, c.chunk, c.last);
+        EXPECT_EQ(toHex(nonce.bytes.data(), nonce.bytes.size()), c.expected) << c.chunk;
+    }
+}
+
 TEST(ContainerFormat, HeaderLayoutAndRoundTrip) {
     const auto header = sampleHeader();
     ASSERT_EQ(header.size(), 92u);
     EXPECT_EQ(std::string(header.begin(), header.begin() + 5), "CRYPT");
-    EXPECT_EQ(header[5], 2);
+    EXPECT_EQ(header[5], 3);
     EXPECT_EQ(header[6], 1);
     EXPECT_EQ(header[7], 0);
     EXPECT_EQ(header[8], 0x00);
@@ -91,7 +111,7 @@ TEST(ContainerFormat, HeaderLayoutAndRoundTrip) {
     changed[7] = 0xFF; // reserved bytes are never interpreted
     std::fill(changed.begin() + 68, changed.end(), 0x5A);
     const auto parsed = detail::parseHeader(changed);
-    EXPECT_EQ(parsed.version, 2);
+    EXPECT_EQ(parsed.version, 3);
     EXPECT_EQ(parsed.mode, 1);
     EXPECT_EQ(parsed.salt[0], 0xA0);
     EXPECT_EQ(parsed.tag[31], 31);
@@ -103,12 +123,12 @@ TEST(ContainerFormat, ParsingRejectsWrongMagicAndVersionButNotMode) {
     header[6] = 2;
     EXPECT_EQ(detail::parseHeader(header).mode, 2);
 
-    for (const std::uint8_t readable : {1, 2}) {
+    for (const std::uint8_t readable : {1, 2, 3}) {
         auto known = sampleHeader();
         known[5] = readable;
         EXPECT_EQ(detail::parseHeader(known).version, readable);
     }
-    for (const std::uint8_t unknown : {0, 3, 255}) {
+    for (const std::uint8_t unknown : {0, 4, 255}) {
         auto other = sampleHeader();
         other[5] = unknown;
         EXPECT_EQ(messageOf<FormatError>([&] { (void)detail::parseHeader(other); }),
@@ -175,8 +195,10 @@ std::string opensslExpand(const TempDir& dir, const std::string& derivedHex,
 
 } // namespace
 
-// Re-derives keys, tag, MAC and both chunks of real containers of both versions with the openssl
-// command-line tool, so the format is checked against an implementation other than ours.
+// Re-derives keys, tags, MAC and both chunks of real containers of every version with the
+// openssl command-line tool, so the format is checked against an implementation other than ours.
+// A version 3 chunk's ciphertext is the GCM keystream, which is counter mode from block 2 of
+// its nonce; its tag is checked by the GCM known answer and by opening.
 TEST(ContainerFormat, ContainersMatchOpensslCommandLine) {
     if (runCommand("openssl version >/dev/null 2>&1").status != 0) {
         GTEST_SKIP() << "the openssl command is not installed";
@@ -186,17 +208,19 @@ TEST(ContainerFormat, ContainersMatchOpensslCommandLine) {
     const auto plain = randomData(format::chunkSize + 1000, 7);
     const std::string input = dir.file("plain.bin");
     writeFile(input, plain);
-    for (const int version : {1, 2}) {
+    for (const int version : {1, 2, 3}) {
         SCOPED_TRACE(version);
         const std::string container = dir.file("plain.bin.encrypted");
-        if (version == 2) {
+        if (version == 3) {
             ASSERT_EQ(AdvancedEncryptionService::encryptFile(input, {}, password), container);
         } else {
-            writeFile(container, MemoryContainer::seal(plain, password, 1));
+            writeFile(container,
+                      MemoryContainer::seal(plain, password, static_cast<std::uint8_t>(version)));
         }
         const auto bytes = readFile(container);
         const std::size_t trailer = version == 2 ? 32 : 0;
-        ASSERT_EQ(bytes.size(), 92 + plain.size() + trailer);
+        const std::size_t chunkTag = version == 3 ? 16 : 0;
+        ASSERT_EQ(bytes.size(), 92 + plain.size() + trailer + 2 * chunkTag);
         ASSERT_EQ(bytes[5], version);
 
         const std::string saltHex = toHex(bytes.data() + 40, 16);
@@ -217,42 +241,49 @@ TEST(ContainerFormat, ContainersMatchOpensslCommandLine) {
                 toHex(reinterpret_cast<const std::uint8_t*>(password.data()), password.size()) +
                 saltHex;
             EXPECT_EQ(opensslHmac(macKeyHex, labelFile), tagHex);
-        } else {
+        } else if (version == 2) {
             EXPECT_EQ(opensslExpand(dir, derivedHex, format::tagLabel), tagHex);
             keyHex = opensslExpand(dir, derivedHex, format::bodyKeyLabel);
             const std::string macKeyHex = opensslExpand(dir, derivedHex, format::macKeyLabel);
             const std::string covered = dir.file("covered");
             writeFile(covered, Bytes(bytes.begin(), bytes.end() - 32));
             EXPECT_EQ(opensslHmac(macKeyHex, covered), toHex(bytes.data() + bytes.size() - 32, 32));
+        } else {
+            EXPECT_EQ(opensslExpand(dir, derivedHex, format::sealedTagLabel), tagHex);
+            keyHex = opensslExpand(dir, derivedHex, format::sealedBodyKeyLabel);
         }
 
+        const auto chunkNonce = [&](std::uint32_t chunk, bool last) {
+            const auto nonce =
+                version == 3 ? detail::createSealedChunkNonce(nonceFrom(nonceHex), chunk, last)
+                             : detail::createChunkNonce(nonceFrom(nonceHex), chunk);
+            return toHex(nonce.bytes.data(), 12) + (version == 3 ? "00000002" : "00000000");
+        };
         const struct {
-            std::size_t offset;
+            std::size_t plainOffset;
+            std::size_t fileOffset;
             std::size_t length;
-            std::string nonceHex;
+            std::string counterHex;
         } chunks[] = {
-            {0, format::chunkSize, nonceHex},
-            {format::chunkSize, 1000,
-             toHex(detail::createChunkNonce(nonceFrom(nonceHex), 1).bytes.data(), 12)},
+            {0, 92, format::chunkSize, chunkNonce(0, false)},
+            {format::chunkSize, 92 + format::chunkSize + chunkTag, 1000, chunkNonce(1, true)},
         };
         for (const auto& chunk : chunks) {
             const std::string chunkFile = dir.file("chunk");
             const std::string cipherFile = dir.file("chunk.enc");
             writeFile(chunkFile,
-                      Bytes(plain.begin() + static_cast<long>(chunk.offset),
-                            plain.begin() + static_cast<long>(chunk.offset + chunk.length)));
-            const auto result = runCommand(
-                "openssl enc -aes-256-ctr -K " + keyHex + " -iv " + chunk.nonceHex +
-                "00000000 -in " + shellQuote(chunkFile) + " -out " + shellQuote(cipherFile));
+                      Bytes(plain.begin() + static_cast<long>(chunk.plainOffset),
+                            plain.begin() + static_cast<long>(chunk.plainOffset + chunk.length)));
+            const auto result =
+                runCommand("openssl enc -aes-256-ctr -K " + keyHex + " -iv " + chunk.counterHex +
+                           " -in " + shellQuote(chunkFile) + " -out " + shellQuote(cipherFile));
             ASSERT_EQ(result.status, 0);
             const auto expected = readFile(cipherFile);
-            const Bytes actual(bytes.begin() + 92 + static_cast<long>(chunk.offset),
-                               bytes.begin() + 92 + static_cast<long>(chunk.offset + chunk.length));
-            EXPECT_EQ(actual, expected) << "chunk at " << chunk.offset;
+            const Bytes actual(bytes.begin() + static_cast<long>(chunk.fileOffset),
+                               bytes.begin() + static_cast<long>(chunk.fileOffset + chunk.length));
+            EXPECT_EQ(actual, expected) << "chunk at " << chunk.plainOffset;
         }
-        // Chunk 1 uses the base nonce with its last byte XOR 1.
-        EXPECT_EQ(chunks[1].nonceHex.substr(0, 22), nonceHex.substr(0, 22));
-        // Both versions open through the same operation.
+        // Every version opens through the same operation.
         std::filesystem::remove(input);
         EXPECT_EQ(AdvancedEncryptionService::decryptFile(container, {}, password), input);
         EXPECT_EQ(readFile(input), plain);

@@ -63,6 +63,62 @@ TEST(CryptoKnownAnswer, Aes256CtrMatchesNistSp800_38aF55) {
     EXPECT_EQ(out, plaintext);
 }
 
+// The GCM specification's test case 16 (AES-256, 96-bit nonce, associated data), fed in two
+// uneven pieces so that pieces must chain; a tag or data changed by one bit is refused.
+TEST(CryptoKnownAnswer, Aes256GcmMatchesTheGcmSpecificationCase16) {
+    const auto key = fromHex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
+    const auto nonceBytes = fromHex("cafebabefacedbaddecaf888");
+    const auto aad = fromHex("feedfacedeadbeeffeedfacedeadbeefabaddad2");
+    const auto plaintext =
+        fromHex("d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
+                "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b39");
+    const std::string expected = "522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa"
+                                 "8cb08e48590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f662";
+    const std::string expectedTag = "76fc6ece0f4e1768cddf8853bb2d551b";
+    crypto::GcmNonce nonce{};
+    std::copy(nonceBytes.begin(), nonceBytes.end(), nonce.begin());
+
+    crypto::AesGcm sealer(key, crypto::AesGcm::Direction::Seal);
+    std::vector<std::uint8_t> sealed = plaintext;
+    for (int round = 0; round < 2; ++round) { // a second message reuses the key schedule
+        sealer.start(nonce, aad);
+        sealer.update(sealed.data(), sealed.data(), 17);
+        sealer.update(plaintext.data() + 17, sealed.data() + 17, plaintext.size() - 17);
+        const crypto::GcmTag tag = sealer.seal();
+        EXPECT_EQ(toHex(sealed.data(), sealed.size()), expected);
+        EXPECT_EQ(toHex(tag.data(), tag.size()), expectedTag);
+        sealed = plaintext;
+    }
+
+    const auto tagBytes = fromHex(expectedTag);
+    crypto::GcmTag tag{};
+    std::copy(tagBytes.begin(), tagBytes.end(), tag.begin());
+    const auto ciphertext = fromHex(expected);
+    crypto::AesGcm opener(key, crypto::AesGcm::Direction::Open);
+    const auto openWith = [&](const std::vector<std::uint8_t>& data,
+                              const std::vector<std::uint8_t>& associated,
+                              const crypto::GcmTag& expectedTagBytes) {
+        std::vector<std::uint8_t> out(data.size());
+        opener.start(nonce, associated);
+        opener.update(data.data(), out.data(), data.size());
+        return std::pair(opener.open(expectedTagBytes), out);
+    };
+    const auto [opened, out] = openWith(ciphertext, aad, tag);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(out, plaintext);
+
+    auto badTag = tag;
+    badTag[15] ^= 1;
+    auto badData = ciphertext;
+    badData[30] ^= 0x80;
+    auto badAad = aad;
+    badAad[0] ^= 2;
+    EXPECT_FALSE(openWith(ciphertext, aad, badTag).first);
+    EXPECT_FALSE(openWith(badData, aad, tag).first);
+    EXPECT_FALSE(openWith(ciphertext, badAad, tag).first);
+    EXPECT_TRUE(openWith(ciphertext, aad, tag).first) << "a refusal leaves the key usable";
+}
+
 TEST(CryptoKnownAnswer, HmacAndDigestMatchPublishedValues) {
     // RFC 4231 test case 2 and FIPS 180-2 "abc".
     const auto tag = crypto::hmacSha256(crypto::asBytes("Jefe"),

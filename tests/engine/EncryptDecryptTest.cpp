@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +18,12 @@ namespace {
 
 constexpr std::size_t MiB = 1'048'576;
 const std::string password = "correct horse";
+
+// Every chunk of a new container carries a 16-byte tag, and an empty one still has a chunk.
+std::size_t containerSize(std::size_t plain) {
+    const std::size_t chunks = std::max<std::size_t>(1, (plain + MiB - 1) / MiB);
+    return 92 + plain + 16 * chunks;
+}
 
 class EncryptDecrypt : public ::testing::Test {
 protected:
@@ -77,7 +84,7 @@ TEST_F(EncryptDecrypt, RoundTripsAcrossChunkBoundaries) {
         const std::string container = Service::encryptFile(input, {}, password);
         EXPECT_EQ(container, input + ".encrypted");
         EXPECT_EQ(readFile(input), plain) << "the original must be unchanged";
-        EXPECT_EQ(fs::file_size(container), 92 + size + 32);
+        EXPECT_EQ(fs::file_size(container), containerSize(size));
         EXPECT_TRUE(Service::isEncryptedFile(container));
 
         fs::remove(input);
@@ -154,7 +161,7 @@ TEST_F(EncryptDecrypt, ProgressSequences) {
     expectProgress(
         progressOf([&](auto& cb) { emptyContainer = Service::encryptFile(empty, cb, password); }),
         {});
-    EXPECT_EQ(fs::file_size(emptyContainer), 92u + 32u);
+    EXPECT_EQ(fs::file_size(emptyContainer), containerSize(0));
     fs::remove(empty);
     expectProgress(
         progressOf([&](auto& cb) { (void)Service::decryptFile(emptyContainer, cb, password); }),
@@ -223,9 +230,9 @@ TEST_F(EncryptDecrypt, MalformedContainersFailWithTheirMessages) {
          "File too small to be valid encrypted file", false, true},
         {"magic.encrypted", variant([](Bytes& b) { b[0] = 'c'; }), "Invalid file format", false,
          false},
-        {"version.encrypted", variant([](Bytes& b) { b[5] = 3; }), "Unsupported file version: 3",
+        {"version.encrypted", variant([](Bytes& b) { b[5] = 4; }), "Unsupported file version: 4",
          true, false},
-        {"no-mac.encrypted", Bytes(valid.begin(), valid.begin() + 92 + 31),
+        {"no-tag.encrypted", Bytes(valid.begin(), valid.begin() + 92 + 15),
          "File too small to be valid encrypted file", true, true},
         {"mode.encrypted", variant([](Bytes& b) { b[6] = 2; }),
          "Unsupported encryption mode: 2. Only CTR mode (1) is supported.", true, false},
@@ -288,7 +295,8 @@ TEST_F(EncryptDecrypt, AVersionOneBodyIsNotAuthenticated) {
 
 TEST_F(EncryptDecrypt, ADamagedVersionTwoContainerDecryptsToNothing) {
     const Bytes plain = randomData(2 * MiB + 3000);
-    const std::string container = Service::encryptFile(make("a.txt", plain), {}, password);
+    const std::string container =
+        make("a.txt.encrypted", MemoryContainer::seal(plain, password, 2));
     const Bytes valid = readFile(container);
     const Bytes existing = randomData(10, 9);
     const struct {
@@ -331,9 +339,85 @@ TEST_F(EncryptDecrypt, ADamagedVersionTwoContainerDecryptsToNothing) {
     EXPECT_EQ(readFile(dir.file("a.txt")), plain);
 }
 
-TEST_F(EncryptDecrypt, RekeyRewritesEitherVersionAsVersionTwo) {
+// Every chunk is sealed on its own, bound to the header, its place and whether it is the last:
+// no change, reordering, loss, repetition, cut or addition of chunks goes unnoticed.
+TEST_F(EncryptDecrypt, ADamagedContainerDecryptsToNothing) {
+    const Bytes plain = randomData(2 * MiB + 3000);
+    const std::string container = Service::encryptFile(make("a.txt", plain), {}, password);
+    const Bytes valid = readFile(container);
+    ASSERT_EQ(valid[5], 3);
+    const Bytes other = readFile(Service::encryptFile(make("b.txt", plain), {}, password));
+    const auto chunkAt = [](std::size_t k) { return static_cast<long>(92 + k * (MiB + 16)); };
+    const auto chunkOf = [&](const Bytes& b, std::size_t k) {
+        return Bytes(b.begin() + chunkAt(k), std::min(b.end(), b.begin() + chunkAt(k + 1)));
+    };
+    const struct {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+    } cases[] = {
+        {"flipped byte in the first chunk", [&](Bytes& b) { b[chunkAt(0) + 7] ^= 0x01; }},
+        {"flipped byte in a middle chunk", [&](Bytes& b) { b[chunkAt(1) + MiB - 1] ^= 0x40; }},
+        {"flipped byte in the last chunk", [&](Bytes& b) { b[chunkAt(2)] ^= 0x80; }},
+        {"flipped tag byte of a middle chunk", [&](Bytes& b) { b[chunkAt(1) + MiB + 3] ^= 1; }},
+        {"flipped tag byte of the last chunk", [](Bytes& b) { b.back() ^= 0x01; }},
+        {"changed reserved header byte", [](Bytes& b) { b[70] = 1; }},
+        {"changed nonce", [](Bytes& b) { b[60] ^= 1; }},
+        {"swapped chunks",
+         [&](Bytes& b) {
+             std::swap_ranges(b.begin() + chunkAt(0), b.begin() + chunkAt(1),
+                              b.begin() + chunkAt(1));
+         }},
+        {"dropped middle chunk",
+         [&](Bytes& b) { b.erase(b.begin() + chunkAt(1), b.begin() + chunkAt(2)); }},
+        {"duplicated first chunk",
+         [&](Bytes& b) {
+             const Bytes first = chunkOf(b, 0);
+             b.insert(b.begin() + chunkAt(1), first.begin(), first.end());
+         }},
+        {"chunk of another container with the same password",
+         [&](Bytes& b) {
+             const Bytes foreign = chunkOf(other, 1);
+             std::copy(foreign.begin(), foreign.end(), b.begin() + chunkAt(1));
+         }},
+        {"cut at a chunk boundary",
+         [&](Bytes& b) { b.resize(static_cast<std::size_t>(chunkAt(2))); }},
+        {"cut after the first chunk",
+         [&](Bytes& b) { b.resize(static_cast<std::size_t>(chunkAt(1))); }},
+        {"cut inside the last tag", [](Bytes& b) { b.resize(b.size() - 5); }},
+        {"cut to an empty last chunk", [](Bytes& b) { b.resize(92 + 16); }},
+        {"extended by one byte", [](Bytes& b) { b.push_back(0); }},
+        {"extended by a copy of the last chunk",
+         [&](Bytes& b) {
+             const Bytes last = chunkOf(b, 2);
+             b.insert(b.end(), last.begin(), last.end());
+         }},
+    };
+    const Bytes existing = randomData(10, 9);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = valid;
+        c.damage(bytes);
+        writeFile(container, bytes);
+        fs::remove(dir.file("a.txt"));
+        EXPECT_EQ(
+            failureOf<FormatError>([&] { (void)Service::decryptFile(container, {}, password); }),
+            "The file is damaged or was changed; nothing was decrypted");
+        EXPECT_FALSE(fs::exists(dir.file("a.txt")));
+        EXPECT_FALSE(hasWorkingFiles());
+        writeFile(dir.file("a.txt"), existing);
+        EXPECT_THROW((void)Service::decryptFile(container, {}, password), FormatError);
+        EXPECT_EQ(readFile(dir.file("a.txt")), existing);
+        EXPECT_THROW((void)MemoryContainer::open(bytes, password), FormatError);
+    }
+    writeFile(container, valid);
+    fs::remove(dir.file("a.txt"));
+    EXPECT_EQ(Service::decryptFile(container, {}, password), dir.file("a.txt"));
+    EXPECT_EQ(readFile(dir.file("a.txt")), plain);
+}
+
+TEST_F(EncryptDecrypt, RekeyRewritesEveryVersionAsVersionThree) {
     const Bytes plain = randomData(MiB + 777);
-    for (const int version : {1, 2}) {
+    for (const int version : {1, 2, 3}) {
         SCOPED_TRACE(version);
         const std::string container =
             make("r.bin.encrypted",
@@ -343,8 +427,8 @@ TEST_F(EncryptDecrypt, RekeyRewritesEitherVersionAsVersionTwo) {
                   "Invalid password. Please check your password and try again.");
         Service::rekeyFile(container, "old", "new");
         const Bytes rekeyed = readFile(container);
-        EXPECT_EQ(rekeyed[5], 2);
-        EXPECT_EQ(rekeyed.size(), 92 + plain.size() + 32);
+        EXPECT_EQ(rekeyed[5], 3);
+        EXPECT_EQ(rekeyed.size(), containerSize(plain.size()));
         EXPECT_EQ(fs::status(container).permissions(), fs::perms(0640));
         EXPECT_FALSE(Service::validatePassword(container, "old"));
         EXPECT_EQ(MemoryContainer::open(rekeyed, "new"), plain);
@@ -356,13 +440,16 @@ TEST_F(EncryptDecrypt, RekeyRewritesEitherVersionAsVersionTwo) {
         fs::remove(container);
     }
     // A damaged container is never rewritten into a valid-looking one.
-    Bytes damaged = MemoryContainer::seal(plain, "old");
-    damaged[100] ^= 1;
-    const std::string container = make("d.encrypted", damaged);
-    EXPECT_EQ(failureOf<FormatError>([&] { Service::rekeyFile(container, "old", "new"); }),
-              "The file is damaged or was changed; nothing was decrypted");
-    EXPECT_EQ(readFile(container), damaged);
-    EXPECT_FALSE(hasWorkingFiles());
+    for (const int version : {2, 3}) {
+        SCOPED_TRACE(version);
+        Bytes damaged = MemoryContainer::seal(plain, "old", static_cast<std::uint8_t>(version));
+        damaged[MiB + 100] ^= 1;
+        const std::string container = make("d.encrypted", damaged);
+        EXPECT_EQ(failureOf<FormatError>([&] { Service::rekeyFile(container, "old", "new"); }),
+                  "The file is damaged or was changed; nothing was decrypted");
+        EXPECT_EQ(readFile(container), damaged);
+        EXPECT_FALSE(hasWorkingFiles());
+    }
 }
 
 TEST_F(EncryptDecrypt, CancellationRemovesTheWorkingFileAndKeepsEverythingElse) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace selvarin::engine;
 using namespace selvarin::testing;
 
@@ -13,8 +15,9 @@ TEST(MemoryContainer, SealedBytesAreAContainerTheFileOperationsOpen) {
     for (const std::size_t size : {std::size_t{0}, std::size_t{57}, std::size_t{1'048'576 + 3}}) {
         const Bytes plain = randomData(size, 3);
         const auto sealed = MemoryContainer::seal(plain, "record key");
-        ASSERT_EQ(sealed.size(), 92 + size + 32);
-        EXPECT_EQ(sealed[5], 2);
+        const std::size_t chunks = std::max<std::size_t>(1, (size + 1'048'575) / 1'048'576);
+        ASSERT_EQ(sealed.size(), 92 + size + 16 * chunks);
+        EXPECT_EQ(sealed[5], 3);
         EXPECT_EQ(std::string(sealed.begin(), sealed.begin() + 5), "CRYPT");
         EXPECT_EQ(MemoryContainer::open(sealed, "record key"), plain);
 
@@ -57,10 +60,16 @@ TEST(MemoryContainer, OpeningFailsWithTheFileMessages) {
     }
 }
 
-TEST(MemoryContainer, VersionOneRecordsStillOpen) {
+TEST(MemoryContainer, OlderVersionsStillOpen) {
     const Bytes plain = randomData(5000, 4);
-    const auto old = MemoryContainer::seal(plain, "k", 1);
-    ASSERT_EQ(old.size(), 92 + plain.size());
-    EXPECT_EQ(old[5], 1);
-    EXPECT_EQ(MemoryContainer::open(old, "k"), plain);
+    const struct {
+        std::uint8_t version;
+        std::size_t overhead;
+    } cases[] = {{1, 0}, {2, 32}};
+    for (const auto& c : cases) {
+        const auto old = MemoryContainer::seal(plain, "k", c.version);
+        ASSERT_EQ(old.size(), 92 + plain.size() + c.overhead);
+        EXPECT_EQ(old[5], c.version);
+        EXPECT_EQ(MemoryContainer::open(old, "k"), plain);
+    }
 }

@@ -1,5 +1,5 @@
 // The header parser on every 92-byte header: it accepts exactly the headers with the magic and
-// version 1 or 2, reports which of the two is wrong otherwise, and copies each field from its
+// version 1, 2 or 3, reports which of the two is wrong otherwise, and copies each field from its
 // offset.
 #include "FuzzCheck.h"
 
@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool magicRight =
         std::equal(format::magic.begin(), format::magic.end(), bytes.begin() + format::magicOffset);
-    const bool versionRight = bytes[format::versionOffset] == format::versionOne ||
-                              bytes[format::versionOffset] == format::versionTwo;
+    const bool versionRight = bytes[format::versionOffset] >= format::versionOne &&
+                              bytes[format::versionOffset] <= format::versionThree;
     try {
         const detail::FileHeader header = detail::parseHeader(bytes);
         require(magicRight && versionRight, "a header with a wrong magic or version was accepted");

@@ -13,11 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const std::vector<std::uint8_t> plaintext =
             MemoryContainer::open({data, size}, selvarin::fuzz::passphrase);
-        // Only a readable version opens, and its trailer (the body MAC of version 2) is no
+        // Only a readable version opens, and neither its chunk tags nor its body MAC are
         // plaintext.
         require(size >= format::headerLength, "a container shorter than its header opened");
-        const std::size_t trailer = format::trailerLength(data[format::versionOffset]);
-        require(plaintext.size() == size - format::headerLength - trailer,
+        require(plaintext.size() == format::plaintextLength(data[format::versionOffset],
+                                                            size - format::headerLength),
                 "plaintext length differs from the body length");
     } catch (const EngineError&) {
     }

@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::vector<std::uint8_t> plaintext = MemoryContainer::open(container, passphrase);
         require(container.size() >= format::headerLength,
                 "a container shorter than its header opened");
-        const std::size_t trailer = format::trailerLength(container[format::versionOffset]);
-        require(plaintext.size() == container.size() - format::headerLength - trailer,
+        require(plaintext.size() ==
+                    format::plaintextLength(container[format::versionOffset],
+                                            container.size() - format::headerLength),
                 "plaintext length differs from the body length");
     } catch (const EngineError&) {
     }

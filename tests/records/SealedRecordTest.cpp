@@ -71,7 +71,8 @@ TEST_F(SealedRecords, PreferencesRoundTripKeepsMemberOrderAndWritesNoOtherFile) 
 
     const auto container =
         QByteArray::fromBase64(store.getString("auto_encryption_config").value_or("").toLatin1());
-    EXPECT_EQ(static_cast<std::size_t>(container.size()), 92 + sampleRecord().dump().size() + 32);
+    // A record under a mebibyte is one sealed chunk with its 16-byte tag.
+    EXPECT_EQ(static_cast<std::size_t>(container.size()), 92 + sampleRecord().dump().size() + 16);
     EXPECT_TRUE(container.startsWith("CRYPT"));
 
     EXPECT_EQ(everyFileUnder(AppPaths::temporaryFolder(), dir.path()), tempBefore);
