@@ -39,43 +39,74 @@ std::optional<QString> storedPathFor(const services::HiddenFilesMap& registry,
 
 QCoro::Task<int> runHide(Invocation invocation) {
     bool failed = false;
+    // Names are checked first; the rest go to the service as one batch, which changes the
+    // registry once for all of them.
+    QStringList paths;
+    std::vector<std::string> given;
     for (const std::string& file : invocation.files) {
-        try {
-            // The registry keeps names as JSON text, which cannot hold arbitrary bytes.
-            if (!isValidUtf8(file)) {
-                throw engine::GeneralError("The file name is not valid UTF-8 text, which the "
-                                           "hidden files registry cannot record");
-            }
-            QCoro::Task<void> hide = HiddenFilesService::instance().hideFile(absolute(file));
-            co_await std::move(hide);
-        } catch (const std::exception& error) {
+        // The registry keeps names as JSON text, which cannot hold arbitrary bytes.
+        if (!isValidUtf8(file)) {
             failed = true;
-            printError(escapedForListing(file) + ": " + engine::errorText(error));
+            printError(escapedForListing(file) + ": " +
+                       "The file name is not valid UTF-8 text, which the hidden files registry "
+                       "cannot record");
+            continue;
+        }
+        paths.append(absolute(file));
+        given.push_back(file);
+    }
+    if (!paths.isEmpty()) {
+        QCoro::Task<std::vector<services::HiddenFileOutcome>> hide =
+            HiddenFilesService::instance().hideFiles(paths);
+        const std::vector<services::HiddenFileOutcome> outcomes = co_await std::move(hide);
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            if (!outcomes[i].done()) {
+                failed = true;
+                printError(escapedForListing(given[i]) + ": " + outcomes[i].failureText());
+            }
         }
     }
     co_return failed ? 1 : 0;
 }
 
 QCoro::Task<int> runRestore(Invocation invocation) {
-    bool failed = false;
-    for (const std::string& path : invocation.files) {
-        try {
-            QCoro::Task<services::HiddenFilesMap> read =
-                HiddenFilesService::instance().listHiddenFiles();
-            const services::HiddenFilesMap registry = co_await std::move(read);
-            // A name as `hidden` shows it, or as typed when that is what the registry holds.
-            std::optional<QString> stored = storedPathFor(registry, absolute(path));
-            if (!stored) {
-                stored = storedPathFor(registry, absolute(unescapedFromListing(path)));
-            }
-            if (!stored) {
-                throw engine::GeneralError("Not a hidden file");
-            }
-            QCoro::Task<void> show = HiddenFilesService::instance().showFile(*stored);
-            co_await std::move(show);
-        } catch (const std::exception& error) {
-            failed = true;
+    services::HiddenFilesMap registry;
+    try {
+        QCoro::Task<services::HiddenFilesMap> read =
+            HiddenFilesService::instance().listHiddenFiles();
+        registry = co_await std::move(read);
+    } catch (const std::exception& error) {
+        for (const std::string& path : invocation.files) {
             printError(escapedForListing(path) + ": " + engine::errorText(error));
+        }
+        co_return 1;
+    }
+    bool failed = false;
+    QStringList storedPaths;
+    std::vector<std::string> given;
+    for (const std::string& path : invocation.files) {
+        // A name as `hidden` shows it, or as typed when that is what the registry holds.
+        std::optional<QString> stored = storedPathFor(registry, absolute(path));
+        if (!stored) {
+            stored = storedPathFor(registry, absolute(unescapedFromListing(path)));
+        }
+        if (!stored) {
+            failed = true;
+            printError(escapedForListing(path) + ": Not a hidden file");
+            continue;
+        }
+        storedPaths.append(*stored);
+        given.push_back(path);
+    }
+    if (!storedPaths.isEmpty()) {
+        QCoro::Task<std::vector<services::HiddenFileOutcome>> show =
+            HiddenFilesService::instance().showFiles(storedPaths);
+        const std::vector<services::HiddenFileOutcome> outcomes = co_await std::move(show);
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            if (!outcomes[i].done()) {
+                failed = true;
+                printError(escapedForListing(given[i]) + ": " + outcomes[i].failureText());
+            }
         }
     }
     co_return failed ? 1 : 0;

@@ -143,7 +143,23 @@ void copyAcrossFileSystems(const std::string& from, const std::string& to) {
     output.setFinalModificationTime(input.identity().modifiedNs);
     output.commit(to, ExistingOutput::Refuse);
     // The copy is complete; a source that changed in the meantime is kept beside it.
-    if (!removeIfUnchanged(from, input.identity())) {
+    const std::optional<FileIdentity> copy = FileIdentity::ofPath(to);
+    bool removed = false;
+    try {
+        removed = removeIfUnchanged(from, input.identity());
+    } catch (const FileSystemError&) {
+        // The source cannot go (a read-only folder): the move did not happen, so the copy goes
+        // instead, or it would sit at the destination with nothing leading to it.
+        try {
+            if (copy && removeIfUnchanged(to, *copy)) {
+                syncFolderOf(to);
+            }
+        } catch (const std::exception&) {
+            // What stopped the move is the error to report.
+        }
+        throw;
+    }
+    if (!removed) {
         throw FileSystemError("File changed while it was being moved; both copies were kept", from);
     }
 }

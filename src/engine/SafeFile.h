@@ -97,7 +97,9 @@ private:
 // Moves a file without ever replacing one at the destination (which fails with
 // "A file already exists at the destination"). Across file systems it copies, flushes and checks
 // the copy before the source is deleted, so a failure at any point leaves the source in place;
-// the copy keeps the source's permission bits and modification time.
+// when the source cannot be deleted the copy is removed again, and only a source that changed
+// meanwhile is kept beside its copy. The copy keeps the source's permission bits and
+// modification time.
 void moveFile(const std::string& from, const std::string& to);
 
 // Replaces the file at path with bytes through a working file at workingPath.

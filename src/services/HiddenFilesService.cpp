@@ -23,6 +23,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace selvarin::services {
 
@@ -105,7 +106,142 @@ void ensureStorageFolder() {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// One file of a hiding batch: where it goes, and where it was.
+struct Move {
+    QString storedPath;
+    QString originalPath;
+};
+
+void removeEntries(const QSet<QString>& storedPaths) {
+    logged("Error removing from hidden files", [&] {
+        changeRegistry([&](HiddenFilesMap& registry) {
+            std::erase_if(registry, [&](const auto& e) { return storedPaths.contains(e.first); });
+        });
+    });
+}
+
+// The entries are written before the moves: a crash between the two then leaves a file in place
+// with an entry that points nowhere, never a stored file that no entry leads back to. The moves
+// happen under the same lock, so that a reset in another process never sees an entry without
+// its file. The entries of moves that failed are then taken back in one more change. Gives each
+// move's failure, in order; afterEach runs after every move.
+std::vector<std::exception_ptr> placeInStorage(const std::vector<Move>& moves,
+                                               const std::function<void()>& afterEach,
+                                               const std::function<bool()>& isStopped = {}) {
+    std::vector<std::exception_ptr> failures(moves.size());
+    bool written = false;
+    try {
+        changeRegistry(
+            [&](HiddenFilesMap& registry) {
+                for (const Move& move : moves) {
+                    const auto entry =
+                        std::find_if(registry.begin(), registry.end(),
+                                     [&](const auto& e) { return e.first == move.storedPath; });
+                    if (entry != registry.end()) {
+                        entry->second = move.originalPath;
+                    } else {
+                        registry.emplace_back(move.storedPath, move.originalPath);
+                    }
+                }
+            },
+            [&] {
+                written = true;
+                for (std::size_t i = 0; i < moves.size(); ++i) {
+                    try {
+                        if (isStopped && isStopped()) {
+                            throw GeneralError("Operation cancelled by user");
+                        }
+                        engine::moveFile(moves[i].originalPath.toStdString(),
+                                         moves[i].storedPath.toStdString());
+                    } catch (...) {
+                        failures[i] = std::current_exception();
+                    }
+                    if (afterEach) {
+                        afterEach();
+                    }
+                }
+            });
+    } catch (const std::exception& error) {
+        printLine("Error adding to hidden files: " + engine::errorText(error));
+        // Once written, the moves ran: their own outcomes stand, and so do their entries.
+        if (!written) {
+            std::fill(failures.begin(), failures.end(), std::current_exception());
+            return failures;
+        }
+    }
+    QSet<QString> failed;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (failures[i]) {
+            failed.insert(moves[i].storedPath);
+        }
+    }
+    if (!failed.isEmpty()) {
+        try {
+            removeEntries(failed);
+        } catch (const std::exception&) {
+            // Logged; the entries point nowhere, which listing and restoring already handle.
+        }
+    }
+    return failures;
+}
+
+// Moves a stored file back to where its entry says, never over a file that took the original's
+// place meanwhile; the entry stays. report as showFile's steps.
+QString moveBack(const QString& storedPath, const std::function<QString()>& originalOf,
+                 const std::function<void(double)>& report) {
+    if (!isFile(storedPath)) {
+        printLine("Secure file does not exist at path: " + storedPath.toStdString());
+        throw GeneralError("Secure file does not exist");
+    }
+    report(0.3);
+    const QString originalPath = originalOf();
+    report(0.5);
+    const QString folder = QFileInfo(originalPath).absolutePath();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        throw engine::FileSystemError("Cannot create folder", folder.toStdString());
+    }
+    report(0.7);
+    if (QFileInfo::exists(originalPath) || QFileInfo(originalPath).isSymLink()) {
+        throw GeneralError("A file already exists at the original location");
+    }
+    engine::moveFile(storedPath.toStdString(), originalPath.toStdString());
+    return originalPath;
+}
+
+QString originalIn(const HiddenFilesMap& registry, const QString& storedPath) {
+    const auto entry = std::find_if(registry.begin(), registry.end(),
+                                    [&](const auto& e) { return e.first == storedPath; });
+    if (entry == registry.end()) {
+        throw GeneralError("Original file path not found in mapping");
+    }
+    return entry->second;
+}
+
+// The batch's progress travels as a number; the caller sees it as a count of files.
+ProgressReport countOf(HiddenFilesService::BatchProgress onFilesDone) {
+    if (!onFilesDone) {
+        return {};
+    }
+    return [onFilesDone = std::move(onFilesDone)](double filesDone) {
+        onFilesDone(static_cast<qsizetype>(filesDone));
+    };
+}
+
+std::string textOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return engine::errorText(error);
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
 } // namespace
+
+std::string HiddenFileOutcome::failureText() const {
+    return failure ? textOf(failure) : std::string();
+}
 
 HiddenFilesService& HiddenFilesService::instance() {
     static HiddenFilesService service;
@@ -199,22 +335,9 @@ void HiddenFilesService::hideFileNow(const QString& originalPath,
         const QString storedPath = records::AppPaths::storageFolder() + QLatin1Char('/') +
                                    storedNameFor(originalPath, QDateTime::currentMSecsSinceEpoch());
         report(0.5);
-        // The entry is written before the move: a crash between the two then leaves the file in
-        // place with an entry that points nowhere, never a stored file that no entry leads back
-        // to.
-        // The move happens under the same lock, so that a reset in another process never
-        // sees the entry without its file.
-        bool entryWritten = false;
-        try {
-            addToHiddenFiles(storedPath, originalPath, [&] {
-                entryWritten = true;
-                engine::moveFile(originalPath.toStdString(), storedPath.toStdString());
-            });
-        } catch (...) {
-            if (entryWritten) {
-                removeEntry(storedPath);
-            }
-            throw;
+        if (const std::exception_ptr failure =
+                placeInStorage({Move{storedPath, originalPath}}, {}).front()) {
+            std::rethrow_exception(failure);
         }
         report(0.9);
         report(1.0);
@@ -227,29 +350,8 @@ void HiddenFilesService::showFileNow(const QString& storedPath,
     logged("Error showing file", [&] {
         printLine("HiddenFilesService.showFile called for: " + storedPath.toStdString());
         report(0.1);
-        if (!isFile(storedPath)) {
-            printLine("Secure file does not exist at path: " + storedPath.toStdString());
-            throw GeneralError("Secure file does not exist");
-        }
-        report(0.3);
-        const HiddenFilesMap registry = readHiddenFiles();
-        const auto entry = std::find_if(registry.begin(), registry.end(),
-                                        [&](const auto& e) { return e.first == storedPath; });
-        if (entry == registry.end()) {
-            throw GeneralError("Original file path not found in mapping");
-        }
-        const QString originalPath = entry->second;
-        report(0.5);
-        const QString folder = QFileInfo(originalPath).absolutePath();
-        if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-            throw engine::FileSystemError("Cannot create folder", folder.toStdString());
-        }
-        report(0.7);
-        // Restoring must never destroy a file that took the original's place meanwhile.
-        if (QFileInfo::exists(originalPath) || QFileInfo(originalPath).isSymLink()) {
-            throw GeneralError("A file already exists at the original location");
-        }
-        engine::moveFile(storedPath.toStdString(), originalPath.toStdString());
+        const QString originalPath = moveBack(
+            storedPath, [&] { return originalIn(readHiddenFiles(), storedPath); }, report);
         report(0.9);
         removeEntry(storedPath);
         report(1.0);
@@ -262,41 +364,129 @@ HiddenFilesMap HiddenFilesService::readHiddenFiles() {
     return record ? toMap(*record) : HiddenFilesMap{};
 }
 
-void HiddenFilesService::addToHiddenFiles(const QString& storedPath, const QString& originalPath,
-                                          const std::function<void()>& afterWrite) {
-    bool written = false;
-    try {
-        changeRegistry(
-            [&](HiddenFilesMap& registry) {
-                const auto entry =
-                    std::find_if(registry.begin(), registry.end(),
-                                 [&](const auto& e) { return e.first == storedPath; });
-                if (entry != registry.end()) {
-                    entry->second = originalPath;
-                } else {
-                    registry.emplace_back(storedPath, originalPath);
-                }
-            },
-            [&] {
-                written = true;
-                if (afterWrite) {
-                    afterWrite();
-                }
-            });
-    } catch (const std::exception& error) {
-        if (!written) {
-            printLine("Error adding to hidden files: " + engine::errorText(error));
-        }
-        throw;
-    }
+void HiddenFilesService::removeEntry(const QString& storedPath) {
+    removeEntries({storedPath});
 }
 
-void HiddenFilesService::removeEntry(const QString& storedPath) {
-    logged("Error removing from hidden files", [&] {
-        changeRegistry([&](HiddenFilesMap& registry) {
-            std::erase_if(registry, [&](const auto& e) { return e.first == storedPath; });
-        });
-    });
+QCoro::Task<std::vector<HiddenFileOutcome>> HiddenFilesService::hideFiles(QStringList originalPaths,
+                                                                          BatchProgress onFilesDone,
+                                                                          StopQuery isStopped) {
+    QCoro::Task<std::vector<HiddenFileOutcome>> run = runOnWorker<std::vector<HiddenFileOutcome>>(
+        recordsWorker(),
+        [originalPaths, isStopped](const ProgressReport& report) {
+            return hideFilesNow(originalPaths, report, isStopped);
+        },
+        countOf(std::move(onFilesDone)));
+    co_return co_await std::move(run);
+}
+
+QCoro::Task<std::vector<HiddenFileOutcome>>
+HiddenFilesService::showFiles(QStringList storedPaths, BatchProgress onFilesDone) {
+    QCoro::Task<std::vector<HiddenFileOutcome>> run = runOnWorker<std::vector<HiddenFileOutcome>>(
+        recordsWorker(),
+        [storedPaths](const ProgressReport& report) { return showFilesNow(storedPaths, report); },
+        countOf(std::move(onFilesDone)));
+    co_return co_await std::move(run);
+}
+
+std::vector<HiddenFileOutcome>
+HiddenFilesService::hideFilesNow(const QStringList& originalPaths,
+                                 const std::function<void(double)>& report,
+                                 const StopQuery& isStopped) {
+    std::vector<HiddenFileOutcome> outcomes;
+    outcomes.reserve(static_cast<std::size_t>(originalPaths.size()));
+    qsizetype done = 0;
+    const auto finishOne = [&](std::size_t index, std::exception_ptr failure) {
+        outcomes[index].failure = failure;
+        if (failure) {
+            printLine("Error hiding file: " + textOf(failure));
+        } else {
+            printLine("File hidden successfully: " + consoleName(outcomes[index].path));
+        }
+    };
+    std::exception_ptr storageFailure;
+    try {
+        ensureStorageFolder();
+    } catch (...) {
+        storageFailure = std::current_exception();
+    }
+    const QString folder = records::AppPaths::storageFolder() + QLatin1Char('/');
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    std::vector<Move> moves;
+    std::vector<std::size_t> movedIndex;
+    QSet<QString> planned;
+    for (const QString& path : originalPaths) {
+        outcomes.push_back(HiddenFileOutcome{path, {}});
+        const std::size_t index = outcomes.size() - 1;
+        // A path given twice is moved once; the second finds nothing left to hide.
+        if (!isFile(path) || planned.contains(path)) {
+            finishOne(index, std::make_exception_ptr(GeneralError("File does not exist")));
+            report(static_cast<double>(++done));
+        } else if (storageFailure) {
+            finishOne(index, storageFailure);
+            report(static_cast<double>(++done));
+        } else {
+            planned.insert(path);
+            moves.push_back(Move{folder + storedNameFor(path, now), path});
+            movedIndex.push_back(index);
+        }
+    }
+    if (moves.empty()) {
+        return outcomes;
+    }
+    const std::vector<std::exception_ptr> failures = placeInStorage(
+        moves, [&] { report(static_cast<double>(++done)); }, isStopped);
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        finishOne(movedIndex[i], failures[i]);
+    }
+    return outcomes;
+}
+
+std::vector<HiddenFileOutcome>
+HiddenFilesService::showFilesNow(const QStringList& storedPaths,
+                                 const std::function<void(double)>& report) {
+    std::vector<HiddenFileOutcome> outcomes;
+    HiddenFilesMap registry;
+    std::exception_ptr readFailure;
+    try {
+        registry = readHiddenFiles();
+    } catch (...) {
+        readFailure = std::current_exception();
+    }
+    const auto originalOf = [&](const QString& storedPath) {
+        if (readFailure) {
+            std::rethrow_exception(readFailure);
+        }
+        return originalIn(registry, storedPath);
+    };
+    QSet<QString> restored;
+    std::vector<std::size_t> restoredIndex;
+    qsizetype done = 0;
+    for (const QString& storedPath : storedPaths) {
+        outcomes.push_back(HiddenFileOutcome{storedPath, {}});
+        try {
+            const QString originalPath = moveBack(
+                storedPath, [&] { return originalOf(storedPath); }, [](double) {});
+            restored.insert(storedPath);
+            restoredIndex.push_back(outcomes.size() - 1);
+            printLine("File successfully restored to: " + originalPath.toStdString());
+        } catch (...) {
+            outcomes.back().failure = std::current_exception();
+            printLine("Error showing file: " + textOf(outcomes.back().failure));
+        }
+        report(static_cast<double>(++done));
+    }
+    if (!restored.isEmpty()) {
+        try {
+            removeEntries(restored);
+        } catch (...) {
+            // As for one file: the file is back, but the step that completes its restore failed.
+            for (const std::size_t index : restoredIndex) {
+                outcomes[index].failure = std::current_exception();
+            }
+        }
+    }
+    return outcomes;
 }
 
 } // namespace selvarin::services

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 using namespace selvarin::testing;
@@ -192,4 +194,98 @@ TEST_F(HiddenFiles, MovesAcrossFileSystems) {
     EXPECT_EQ(readFile(onVolume), content);
     EXPECT_FALSE(fs::exists(stored.toStdString()));
     EXPECT_EQ(listFolder(dir.path() / "volume" / "sub"), std::vector<std::string>{"data.bin"});
+}
+
+namespace {
+
+std::vector<std::string>
+failuresOf(const std::vector<selvarin::services::HiddenFileOutcome>& outcomes) {
+    std::vector<std::string> texts;
+    for (const auto& outcome : outcomes) {
+        texts.push_back(outcome.done() ? "done" : outcome.failureText());
+    }
+    return texts;
+}
+
+} // namespace
+
+// One outcome per file in the order given; only moved files keep an entry, and a file whose
+// move fails stays where it was with its entry taken back.
+TEST_F(HiddenFiles, ABatchHidesEachFileOnItsOwnTerms) {
+    TmpfsMount volume(dir.path() / "volume", "size=1m");
+    if (!volume.mounted()) {
+        GTEST_SKIP() << volume.reason();
+    }
+    const std::string stuck = (dir.path() / "volume" / "stuck.txt").string();
+    writeFile(stuck, std::string("cannot leave a read-only volume"));
+    volume.remountReadOnly();
+    const QString a = make("a.txt", "alpha");
+    const QString b = make("sub/b.txt", "beta");
+    const QStringList batch{a, dir.file("missing.txt").c_str(), QString::fromStdString(stuck), a,
+                            b};
+
+    std::vector<qsizetype> progress;
+    const auto outcomes =
+        finish(service.hideFiles(batch, [&](qsizetype done) { progress.push_back(done); }));
+    const std::vector<std::string> failures = failuresOf(outcomes);
+    ASSERT_EQ(failures.size(), 5u);
+    EXPECT_EQ(failures[0], "done");
+    EXPECT_EQ(failures[1], "Exception: File does not exist");
+    EXPECT_NE(failures[2], "done");
+    EXPECT_EQ(failures[3], "Exception: File does not exist") << "a path given twice moves once";
+    EXPECT_EQ(failures[4], "done");
+    EXPECT_EQ(progress.back(), 5);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+
+    const HiddenFilesMap hidden = registry();
+    ASSERT_EQ(hidden.size(), 2u);
+    EXPECT_EQ(hidden[0].second, a);
+    EXPECT_EQ(hidden[1].second, b);
+    EXPECT_EQ(readFile(hidden[0].first.toStdString()), Bytes({'a', 'l', 'p', 'h', 'a'}));
+    EXPECT_FALSE(fs::exists(a.toStdString()));
+    EXPECT_EQ(readFile(stuck).size(), 31u);
+    EXPECT_EQ(QDir(AppPaths::storageFolder()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(HiddenFiles, AStoppedBatchMovesNothingFurtherAndTakesBackTheRest) {
+    const QStringList batch{make("a.txt", "a"), make("b.txt", "b"), make("c.txt", "c")};
+    std::atomic_int asked = 0;
+    const auto outcomes =
+        finish(service.hideFiles(batch, {}, [&] { return asked.fetch_add(1) >= 1; }));
+    EXPECT_EQ(failuresOf(outcomes),
+              (std::vector<std::string>{"done", "Exception: Operation cancelled by user",
+                                        "Exception: Operation cancelled by user"}));
+    const HiddenFilesMap hidden = registry();
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(hidden[0].second, batch[0]);
+    EXPECT_TRUE(fs::exists(batch[1].toStdString()));
+    EXPECT_TRUE(fs::exists(batch[2].toStdString()));
+}
+
+TEST_F(HiddenFiles, ABatchRestoresEachFileOnItsOwnTerms) {
+    const QStringList originals{make("a.txt", "a"), make("b.txt", "b"), make("c/c.txt", "c")};
+    ASSERT_EQ(failuresOf(finish(service.hideFiles(originals))),
+              std::vector<std::string>(3, "done"));
+    const HiddenFilesMap hidden = registry();
+    ASSERT_EQ(hidden.size(), 3u);
+    make("b.txt", "took its place");
+    fs::remove_all(dir.path() / "c");
+    const QString bogus = AppPaths::storageFolder() + "/nothing.hidden";
+
+    std::vector<qsizetype> progress;
+    const auto outcomes =
+        finish(service.showFiles({hidden[0].first, hidden[1].first, hidden[2].first, bogus},
+                                 [&](qsizetype done) { progress.push_back(done); }));
+    EXPECT_EQ(failuresOf(outcomes),
+              (std::vector<std::string>{"done",
+                                        "Exception: A file already exists at the original location",
+                                        "done", "Exception: Secure file does not exist"}));
+    EXPECT_EQ(progress.back(), 4);
+    EXPECT_EQ(readFile(originals[0].toStdString()), Bytes{'a'});
+    EXPECT_EQ(readFile(originals[2].toStdString()), Bytes{'c'});
+    EXPECT_EQ(readFile(originals[1].toStdString()).size(), 14u);
+    const HiddenFilesMap left = registry();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].first, hidden[1].first);
+    EXPECT_TRUE(fs::exists(hidden[1].first.toStdString()));
 }

@@ -15,6 +15,7 @@
 #include "ui/UserPrompts.h"
 
 #include <QFileInfo>
+
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,9 @@
 #include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <memory>
 
 namespace selvarin::screens {
 
@@ -44,6 +48,33 @@ QString elided(const QString& text, int width) {
 
 // The user sees where the run stands, not how far one move has gone.
 void ignoreProgress(double) {}
+
+struct HidingCount {
+    int hidden = 0;
+    int failed = 0;
+};
+
+// Hides files as one batch. Once the page is gone (a logout), no new move starts unseen.
+QCoro::Task<HidingCount> hideBatch(QObject* page, services::HiddenFilesService& service,
+                                   QStringList files, std::function<void(qsizetype)> onFilesDone) {
+    const auto stopped = std::make_shared<std::atomic_bool>(false);
+    QObject::connect(page, &QObject::destroyed, [stopped] { *stopped = true; });
+    services::HiddenFilesService::StopQuery isStopped = [stopped] { return stopped->load(); };
+    QCoro::Task<std::vector<services::HiddenFileOutcome>> hide =
+        service.hideFiles(std::move(files), std::move(onFilesDone), std::move(isStopped));
+    const std::vector<services::HiddenFileOutcome> outcomes = co_await std::move(hide);
+    HidingCount count;
+    for (const services::HiddenFileOutcome& outcome : outcomes) {
+        if (outcome.done()) {
+            ++count.hidden;
+        } else {
+            printLine("Error hiding file " + outcome.path.toStdString() + ": " +
+                      outcome.failureText());
+            ++count.failed;
+        }
+    }
+    co_return count;
+}
 
 QLabel* smallLabel(const QString& text, const QString& objectName) {
     auto* label = new QLabel(text);
@@ -162,26 +193,13 @@ QCoro::Task<void> HiddenFilesPage::hideSelectedFiles() {
         };
         showPosition(0);
         progressShown = true;
-        int hidden = 0;
-        int failed = 0;
-        for (qsizetype i = 0; i < total; ++i) {
-            showPosition(i + 1);
-            std::string hideFailure;
-            try {
-                QCoro::Task<void> hide = service.hideFile(files[i], ignoreProgress);
-                co_await std::move(hide);
-                ++hidden;
-            } catch (const std::exception& error) {
-                hideFailure = engine::errorText(error);
-            }
-            if (!hideFailure.empty()) {
-                printLine("Error hiding file " + files[i].toStdString() + ": " + hideFailure);
-                ++failed;
-            }
-            if (!self) {
-                break; // the screen is gone (a logout): no new move starts unseen
-            }
-        }
+        QCoro::Task<HidingCount> hide =
+            hideBatch(this, service, files, [self, showPosition](qsizetype filesDone) {
+                if (self) {
+                    showPosition(filesDone);
+                }
+            });
+        const auto [hidden, failed] = co_await std::move(hide);
         prompts.closeProgress();
         progressShown = false;
         if (!self) {
@@ -279,29 +297,21 @@ QCoro::Task<void> HiddenFilesPage::hideFolderTree(QString folder) {
         printLine("Error scanning directory: " + listingFailure);
         files.clear();
     }
-
-    int hidden = 0;
-    int failed = 0;
-    for (const QString& file : std::as_const(files)) {
-        if (!self) {
-            break; // the screen is gone (a logout): no new move starts unseen
-        }
-        ++takenUp;
-        currentName = displayName(file);
-        showState();
-        std::string hideFailure;
-        try {
-            QCoro::Task<void> hide = service.hideFile(file, ignoreProgress);
-            co_await std::move(hide);
-            ++hidden;
-        } catch (const std::exception& error) {
-            hideFailure = engine::errorText(error);
-        }
-        if (!hideFailure.empty()) {
-            printLine("Error hiding file " + file.toStdString() + ": " + hideFailure);
-            ++failed;
-        }
+    if (!self) {
+        co_return;
     }
+    // The whole batch is counted before its first move.
+    showState();
+
+    QCoro::Task<HidingCount> hide = hideBatch(this, service, files, [&](qsizetype filesDone) {
+        if (!self) {
+            return;
+        }
+        takenUp = filesDone;
+        currentName = filesDone > 0 ? displayName(files[filesDone - 1]) : QString();
+        showState();
+    });
+    const auto [hidden, failed] = co_await std::move(hide);
     prompts.closeProgress();
     if (!self) {
         co_return;

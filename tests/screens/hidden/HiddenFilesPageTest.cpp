@@ -125,19 +125,8 @@ TEST_F(HiddenFilesScreen, HideFilesCountsFailuresAndGoesOn) {
         }
         script.fileAnswers.push_back(picked);
         script.progress.clear();
-        // Each position is shown while that file is still in place, and after the one before
-        // it has gone.
-        QStringList stillInPlace;
-        script.onProgress = [&](const QString&, const QString& text) {
-            for (qsizetype i = 0; i < picked.size(); ++i) {
-                if (text == QStringLiteral("Processing: %1 / %2").arg(i + 1).arg(picked.size()) &&
-                    QFileInfo::exists(picked[i]) && (i == 0 || !QFileInfo::exists(picked[i - 1]))) {
-                    stillInPlace << picked[i];
-                }
-            }
-        };
+        // The files go as one batch: each position counts the files finished so far.
         click("hideFilesButton");
-        script.onProgress = nullptr;
 
         QStringList expectedProgress;
         for (qsizetype i = 0; i <= picked.size(); ++i) {
@@ -150,7 +139,6 @@ TEST_F(HiddenFilesScreen, HideFilesCountsFailuresAndGoesOn) {
         EXPECT_EQ(host.messageBar->tone(), c.tone) << c.name;
         for (const QString& file : picked) {
             if (!file.contains("missing")) {
-                EXPECT_TRUE(stillInPlace.contains(file)) << file.toStdString();
                 EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
                 ++hiddenSoFar;
             }
@@ -184,11 +172,12 @@ TEST_F(HiddenFilesScreen, HideFolderHidesEveryFileAtEveryDepthAndKeepsTheFolders
     fs::create_directories(dir.path() / "tree" / "empty" / "inside");
     open();
 
-    // The second file goes away just before its turn: that one fails, the rest go on.
+    // A file goes away once the folder was walked, before the batch starts: that one fails,
+    // the rest go on.
     QString vanished;
     script.onProgress = [&](const QString&, const QString& text) {
-        if (text.startsWith("Processing: 2 / 4\n")) {
-            vanished = pathByName.at(text.section('\n', 1));
+        if (text == "Processing: 0 / 4") {
+            vanished = pathByName.at("middle.txt");
             fs::remove(vanished.toStdString());
         }
     };
@@ -199,9 +188,12 @@ TEST_F(HiddenFilesScreen, HideFolderHidesEveryFileAtEveryDepthAndKeepsTheFolders
     EXPECT_EQ(script.asked.last(), "Select folder to hide all files in");
     EXPECT_EQ(host.messageBar->text(), "Processed 4 files: 3 hidden, 1 failed");
     ASSERT_FALSE(vanished.isEmpty());
-    ASSERT_GE(script.progress.size(), 5);
+    ASSERT_GE(script.progress.size(), 6);
     EXPECT_EQ(script.progress[0], "Hiding files in folder...: Scanning folder...");
-    EXPECT_TRUE(script.progress[1].startsWith("Hiding files in folder...: Processing: 1 / 4\n"));
+    EXPECT_EQ(script.progress[1], "Hiding files in folder...: Processing: 0 / 4");
+    EXPECT_TRUE(script.progress[2].startsWith("Hiding files in folder...: Processing: 1 / 4\n"));
+    EXPECT_TRUE(
+        script.progress.last().startsWith("Hiding files in folder...: Processing: 4 / 4\n"));
     EXPECT_FALSE(script.progressOpen);
 
     QStringList hiddenOriginals;
