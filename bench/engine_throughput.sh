@@ -6,7 +6,8 @@
 #   bench/engine_throughput.sh            # 1 GiB, 5 repetitions after one warm-up round
 #   SIZE_MIB=256 REPS=3 bench/engine_throughput.sh
 #
-# Targets: encrypt and decrypt each within 1.5x of cp (medians); decrypt peak memory under 64 MiB.
+# Targets: encrypt and decrypt each within 1.3x of cp (medians); peak memory (largest RSS, as
+# /usr/bin/time reports it) of each at most 32 MiB.
 # Exits 1 when a target is missed.
 set -euo pipefail
 
@@ -68,12 +69,12 @@ for name in cp encrypt decrypt openssl-enc openssl-dec; do
   ratio="$(awk -v a="$t" -v b="$cp_median" 'BEGIN {printf "%.2f", a / b}')"
   printf '%-12s %10s %8s %14s\n' "$name" "$t" "$ratio" "$(awk -v k="$m" 'BEGIN {printf "%.1f", k / 1024}')"
   if [[ "$name" == encrypt || "$name" == decrypt ]]; then
-    if awk -v r="$ratio" 'BEGIN {exit !(r > 1.5)}'; then
-      echo "  MISSED: $name is more than 1.5x cp"; status=1
+    if awk -v r="$ratio" 'BEGIN {exit !(r > 1.3)}'; then
+      echo "  MISSED: $name is more than 1.3x cp"; status=1
     fi
-  fi
-  if [[ "$name" == decrypt ]] && [ "$m" -ge $((64 * 1024)) ]; then
-    echo "  MISSED: decrypt peak memory is not under 64 MiB"; status=1
+    if [ "$m" -gt $((32 * 1024)) ]; then
+      echo "  MISSED: $name peak memory is over 32 MiB"; status=1
+    fi
   fi
 done
 exit $status

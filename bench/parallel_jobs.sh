@@ -6,7 +6,7 @@
 #   bench/parallel_jobs.sh                 # 200 files of 64 KiB, 5 repetitions
 #   FILES=100 SIZE_KIB=16 REPS=3 bench/parallel_jobs.sh
 #
-# Target on 2 cores: --jobs 2 at least 1.7x as fast as --jobs 1 (medians). Exits 1 when missed.
+# Target on 2 cores: --jobs 2 at least 1.8x as fast as --jobs 1 (medians). Exits 1 when missed.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -49,7 +49,7 @@ echo "$files files of $size_kib KiB, $reps repetitions, $(nproc) cores"
 echo "--jobs 1: ${one} s (median of: ${times[1]})"
 echo "--jobs 2: ${two} s (median of: ${times[2]})"
 echo "speed-up: ${speedup}x"
-if awk -v s="$speedup" 'BEGIN {exit !(s < 1.7)}'; then
-  echo "MISSED: the speed-up is below 1.7x"
+if awk -v s="$speedup" 'BEGIN {exit !(s < 1.8)}'; then
+  echo "MISSED: the speed-up is below 1.8x"
   exit 1
 fi
