@@ -35,6 +35,19 @@ std::optional<QString> storedPathFor(const services::HiddenFilesMap& registry,
     return std::nullopt;
 }
 
+// Prints each file that failed under the name it was given as; true when any did.
+bool printFailures(const std::vector<services::HiddenFileOutcome>& outcomes,
+                   const std::vector<std::string>& given) {
+    bool failed = false;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (!outcomes[i].done()) {
+            failed = true;
+            printError(escapedForListing(given[i]) + ": " + outcomes[i].failureText());
+        }
+    }
+    return failed;
+}
+
 } // namespace
 
 QCoro::Task<int> runHide(Invocation invocation) {
@@ -59,12 +72,7 @@ QCoro::Task<int> runHide(Invocation invocation) {
         QCoro::Task<std::vector<services::HiddenFileOutcome>> hide =
             HiddenFilesService::instance().hideFiles(paths);
         const std::vector<services::HiddenFileOutcome> outcomes = co_await std::move(hide);
-        for (std::size_t i = 0; i < outcomes.size(); ++i) {
-            if (!outcomes[i].done()) {
-                failed = true;
-                printError(escapedForListing(given[i]) + ": " + outcomes[i].failureText());
-            }
-        }
+        failed = printFailures(outcomes, given) || failed;
     }
     co_return failed ? 1 : 0;
 }
@@ -102,12 +110,7 @@ QCoro::Task<int> runRestore(Invocation invocation) {
         QCoro::Task<std::vector<services::HiddenFileOutcome>> show =
             HiddenFilesService::instance().showFiles(storedPaths);
         const std::vector<services::HiddenFileOutcome> outcomes = co_await std::move(show);
-        for (std::size_t i = 0; i < outcomes.size(); ++i) {
-            if (!outcomes[i].done()) {
-                failed = true;
-                printError(escapedForListing(given[i]) + ": " + outcomes[i].failureText());
-            }
-        }
+        failed = printFailures(outcomes, given) || failed;
     }
     co_return failed ? 1 : 0;
 }

@@ -25,6 +25,17 @@ std::size_t containerSize(std::size_t plain) {
     return 92 + plain + 16 * chunks;
 }
 
+template <typename Error> std::string failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& error) {
+        return error.message();
+    } catch (const EngineError& error) {
+        return "wrong kind: " + error.text();
+    }
+    return "(no error)";
+}
+
 class EncryptDecrypt : public ::testing::Test {
 protected:
     TempDir dir;
@@ -47,18 +58,24 @@ protected:
         }
         return false;
     }
-};
 
-template <typename Error> std::string failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.message();
-    } catch (const EngineError& error) {
-        return "wrong kind: " + error.text();
+    // Writes bytes as the container and checks that decrypting it fails as damaged, leaving no
+    // output, no working file, and an existing file of the output's name untouched.
+    void expectDecryptsToNothing(const std::string& container, const Bytes& bytes,
+                                 const std::string& output) {
+        writeFile(container, bytes);
+        fs::remove(output);
+        EXPECT_EQ(
+            failureOf<FormatError>([&] { (void)Service::decryptFile(container, {}, password); }),
+            "The file is damaged or was changed; nothing was decrypted");
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_FALSE(hasWorkingFiles());
+        const Bytes existing = randomData(10, 9);
+        writeFile(output, existing);
+        EXPECT_THROW((void)Service::decryptFile(container, {}, password), FormatError);
+        EXPECT_EQ(readFile(output), existing);
     }
-    return "(no error)";
-}
+};
 
 std::vector<double> progressOf(const std::function<void(const ProgressCallback&)>& action) {
     std::vector<double> seen;
@@ -298,7 +315,6 @@ TEST_F(EncryptDecrypt, ADamagedVersionTwoContainerDecryptsToNothing) {
     const std::string container =
         make("a.txt.encrypted", MemoryContainer::seal(plain, password, 2));
     const Bytes valid = readFile(container);
-    const Bytes existing = randomData(10, 9);
     const struct {
         const char* what;
         std::function<void(Bytes&)> damage;
@@ -318,17 +334,7 @@ TEST_F(EncryptDecrypt, ADamagedVersionTwoContainerDecryptsToNothing) {
         SCOPED_TRACE(c.what);
         Bytes bytes = valid;
         c.damage(bytes);
-        writeFile(container, bytes);
-        fs::remove(dir.file("a.txt"));
-        EXPECT_EQ(
-            failureOf<FormatError>([&] { (void)Service::decryptFile(container, {}, password); }),
-            "The file is damaged or was changed; nothing was decrypted");
-        EXPECT_FALSE(fs::exists(dir.file("a.txt")));
-        EXPECT_FALSE(hasWorkingFiles());
-        // An existing file of the output's name is not touched either.
-        writeFile(dir.file("a.txt"), existing);
-        EXPECT_THROW((void)Service::decryptFile(container, {}, password), FormatError);
-        EXPECT_EQ(readFile(dir.file("a.txt")), existing);
+        expectDecryptsToNothing(container, bytes, dir.file("a.txt"));
         // The header alone still answers for the password.
         EXPECT_TRUE(Service::validatePassword(container, password) ||
                     std::string(c.what) == "changed reserved header byte" ||
@@ -392,21 +398,11 @@ TEST_F(EncryptDecrypt, ADamagedContainerDecryptsToNothing) {
              b.insert(b.end(), last.begin(), last.end());
          }},
     };
-    const Bytes existing = randomData(10, 9);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Bytes bytes = valid;
         c.damage(bytes);
-        writeFile(container, bytes);
-        fs::remove(dir.file("a.txt"));
-        EXPECT_EQ(
-            failureOf<FormatError>([&] { (void)Service::decryptFile(container, {}, password); }),
-            "The file is damaged or was changed; nothing was decrypted");
-        EXPECT_FALSE(fs::exists(dir.file("a.txt")));
-        EXPECT_FALSE(hasWorkingFiles());
-        writeFile(dir.file("a.txt"), existing);
-        EXPECT_THROW((void)Service::decryptFile(container, {}, password), FormatError);
-        EXPECT_EQ(readFile(dir.file("a.txt")), existing);
+        expectDecryptsToNothing(container, bytes, dir.file("a.txt"));
         EXPECT_THROW((void)MemoryContainer::open(bytes, password), FormatError);
     }
     writeFile(container, valid);
