@@ -68,7 +68,8 @@ detail::IsolateResultMessage runEngine(const detail::IsolateMessage& message, bo
     }
 }
 
-QCoro::Task<void> runJob(std::shared_ptr<IsolateEncryptionService::BatchState> batch, int index,
+QCoro::Task<void> runJob(IsolateEncryptionService* service,
+                         std::shared_ptr<IsolateEncryptionService::BatchState> batch, int index,
                          QString path, bool encrypting, QString password,
                          IsolateEncryptionService::CancellationQuery isCancelled,
                          IsolateEncryptionService::BatchCallbacks callbacks) {
@@ -89,10 +90,8 @@ QCoro::Task<void> runJob(std::shared_ptr<IsolateEncryptionService::BatchState> b
             };
         }
         QCoro::Task<QString> job =
-            encrypting
-                ? IsolateEncryptionService::encryptFileInIsolate(path, password, isCancelled,
-                                                                 onProgress)
-                : IsolateEncryptionService::decryptFileInIsolate(path, password, isCancelled);
+            encrypting ? service->encryptFileInIsolate(path, password, isCancelled, onProgress)
+                       : service->decryptFileInIsolate(path, password, isCancelled);
         outcome.outputPath = co_await std::move(job);
         outcome.success = true;
     } catch (const engine::EngineError& error) {
@@ -118,15 +117,15 @@ IsolateEncryptionService::runBatch(QStringList paths, int maxConcurrent, QString
                                    QString password, CancellationQuery isCancelled,
                                    BatchCallbacks callbacks) {
     const int bound = std::max(maxConcurrent, 1);
-    QThreadPool& pool = workerPool();
-    pool.setMaxThreadCount(std::max(pool.maxThreadCount(), bound));
+    m_pool.setMaxThreadCount(std::max(m_pool.maxThreadCount(), bound));
     const auto batch = std::make_shared<BatchState>(bound, static_cast<int>(paths.size()));
     const bool encrypting = operation == QStringLiteral("encrypt");
     // All jobs start now, in input order, so they queue at the semaphore in that order.
     std::vector<QCoro::Task<void>> jobs;
     jobs.reserve(static_cast<std::size_t>(paths.size()));
     for (int i = 0; i < paths.size(); ++i) {
-        jobs.push_back(runJob(batch, i, paths[i], encrypting, password, isCancelled, callbacks));
+        jobs.push_back(
+            runJob(this, batch, i, paths[i], encrypting, password, isCancelled, callbacks));
     }
     for (auto& job : jobs) {
         co_await std::move(job);
@@ -206,11 +205,10 @@ QCoro::Task<QString> IsolateEncryptionService::runInIsolate(Entry entry, QString
     poll.start();
 
     const detail::IsolateMessage message{channel, path, password, stopRequested};
-    QFuture<detail::IsolateResultMessage> worker =
-        QtConcurrent::run(&workerPool(), [entry, message] {
-            const engine::crypto::ThreadStateRelease release;
-            return entry(message);
-        });
+    QFuture<detail::IsolateResultMessage> worker = QtConcurrent::run(&m_pool, [entry, message] {
+        const engine::crypto::ThreadStateRelease release;
+        return entry(message);
+    });
     detail::IsolateResultMessage result;
     QString lostWorker;
     try {
@@ -244,17 +242,6 @@ IsolateEncryptionService::encryptionIsolateEntry(const detail::IsolateMessage& m
 detail::IsolateResultMessage
 IsolateEncryptionService::decryptionIsolateEntry(const detail::IsolateMessage& message) {
     return runEngine(message, false);
-}
-
-QThreadPool& IsolateEncryptionService::workerPool() {
-    // The semaphore bounds the jobs of one batch; the pool bounds all batches together.
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setMaxThreadCount(std::max(QThread::idealThreadCount(), 4));
-        return true;
-    }();
-    static_cast<void>(configured);
-    return pool;
 }
 
 } // namespace selvarin::services

@@ -39,47 +39,49 @@ public:
         std::function<void(int index, double fraction)> onFileProgress;
     };
 
-    IsolateEncryptionService() = delete;
+    // pool: where the jobs run; it bounds all batches together, a semaphore each batch.
+    explicit IsolateEncryptionService(QThreadPool& pool)
+        : m_pool(pool) {}
 
     // All or nothing: the output paths in input order, or the error of the job that failed first
     // (every other job still runs to its end). operation "encrypt" encrypts, anything else
     // decrypts.
-    static QCoro::Task<QStringList> processFilesInParallel(QStringList paths, int maxConcurrent,
-                                                           CompletionCallback onFileDone,
-                                                           QString operation, QString password,
-                                                           CancellationQuery isCancelled);
+    QCoro::Task<QStringList> processFilesInParallel(QStringList paths, int maxConcurrent,
+                                                    CompletionCallback onFileDone,
+                                                    QString operation, QString password,
+                                                    CancellationQuery isCancelled);
 
     // The truth about every file, in input order; never fails.
-    static QCoro::Task<std::vector<FileOutcome>> processFiles(QStringList paths, int maxConcurrent,
-                                                              QString operation, QString password,
-                                                              CancellationQuery isCancelled,
-                                                              BatchCallbacks callbacks);
+    QCoro::Task<std::vector<FileOutcome>> processFiles(QStringList paths, int maxConcurrent,
+                                                       QString operation, QString password,
+                                                       CancellationQuery isCancelled,
+                                                       BatchCallbacks callbacks);
 
-    static QCoro::Task<QString> encryptFileInIsolate(QString path, QString password,
-                                                     CancellationQuery isCancelled,
-                                                     ProgressCallback onProgress = {});
-    static QCoro::Task<QString> decryptFileInIsolate(QString path, QString password,
-                                                     CancellationQuery isCancelled);
+    QCoro::Task<QString> encryptFileInIsolate(QString path, QString password,
+                                              CancellationQuery isCancelled,
+                                              ProgressCallback onProgress = {});
+    QCoro::Task<QString> decryptFileInIsolate(QString path, QString password,
+                                              CancellationQuery isCancelled);
 
     static constexpr int pollIntervalMs = 100;
 
     struct BatchState;
 
 private:
-    static QCoro::Task<std::shared_ptr<BatchState>> runBatch(QStringList paths, int maxConcurrent,
-                                                             QString operation, QString password,
-                                                             CancellationQuery isCancelled,
-                                                             BatchCallbacks callbacks);
+    QCoro::Task<std::shared_ptr<BatchState>> runBatch(QStringList paths, int maxConcurrent,
+                                                      QString operation, QString password,
+                                                      CancellationQuery isCancelled,
+                                                      BatchCallbacks callbacks);
     using Entry = detail::IsolateResultMessage (*)(const detail::IsolateMessage&);
 
-    static QCoro::Task<QString> runInIsolate(Entry entry, QString path, QString password,
-                                             CancellationQuery isCancelled,
-                                             ProgressCallback onProgress);
+    QCoro::Task<QString> runInIsolate(Entry entry, QString path, QString password,
+                                      CancellationQuery isCancelled, ProgressCallback onProgress);
     static detail::IsolateResultMessage
     encryptionIsolateEntry(const detail::IsolateMessage& message);
     static detail::IsolateResultMessage
     decryptionIsolateEntry(const detail::IsolateMessage& message);
-    static QThreadPool& workerPool();
+
+    QThreadPool& m_pool;
 };
 
 } // namespace selvarin::services

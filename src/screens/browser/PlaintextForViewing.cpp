@@ -2,24 +2,17 @@
 
 #include "engine/AdvancedEncryptionService.h"
 #include "engine/EngineError.h"
-#include "records/AppPaths.h"
+#include "records/PrivateTemporaryFolder.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace selvarin::screens {
 
 PlaintextForViewing::Plaintext PlaintextForViewing::decrypt(const QString& containerPath,
                                                             const QString& key) {
     // The folder goes with everything in it when this scope ends, on success and on failure.
-    QTemporaryDir folder(records::AppPaths::temporaryFolder() + QLatin1Char('/') +
-                         QLatin1String(folderPrefix) + QStringLiteral("XXXXXX"));
-    if (!folder.isValid()) {
-        throw engine::FileSystemError("Cannot create a temporary folder: " +
-                                          folder.errorString().toStdString(),
-                                      records::AppPaths::temporaryFolder().toStdString());
-    }
+    const records::PrivateTemporaryFolder folder(records::PrivateTemporaryFolder::viewingPrefix);
     const QString copy = folder.path() + QStringLiteral("/temp_decrypted_") +
                          QString::number(QDateTime::currentMSecsSinceEpoch());
     QFile container(containerPath);

@@ -22,9 +22,6 @@ public:
 
     // Blocking: run it on a worker. Fails with the engine's errors (a wrong key included).
     [[nodiscard]] static Plaintext decrypt(const QString& containerPath, const QString& key);
-
-    // The prefix of the private folders, for tests that look for leftovers.
-    static constexpr const char* folderPrefix = "selvarin-view-";
 };
 
 } // namespace selvarin::screens
