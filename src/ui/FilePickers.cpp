@@ -6,6 +6,8 @@
 
 #include <QFileDialog>
 
+#include <utility>
+
 namespace selvarin::ui {
 
 namespace {
@@ -20,7 +22,8 @@ QFileDialog* newFileDialog(Navigator* navigator, const QString& name, const QStr
     return dialog;
 }
 
-// The one path chosen in a file dialog; empty when cancelled.
+// The one path chosen in a file dialog; empty when cancelled. Callers name the task before
+// awaiting it: g++ 12 mishandles a task awaited as a temporary.
 QCoro::Task<QString> chosenPath(QFileDialog* dialog) {
     QString path;
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
@@ -51,15 +54,17 @@ QCoro::Task<QString> WidgetPrompts::pickFolder(QString title) {
     QFileDialog* dialog =
         newFileDialog(m_navigator, QStringLiteral("folderPicker"), title, QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
-    co_return co_await chosenPath(dialog);
+    QCoro::Task<QString> choosing = chosenPath(dialog);
+    co_return co_await std::move(choosing);
 }
 
 QCoro::Task<QString> WidgetPrompts::pickFile(QString title, QString filter) {
     if (!m_navigator) {
         co_return QString{};
     }
-    co_return co_await chosenPath(newFileDialog(m_navigator, QStringLiteral("singleFilePicker"),
-                                                title, QFileDialog::ExistingFile, filter));
+    QCoro::Task<QString> choosing = chosenPath(newFileDialog(
+        m_navigator, QStringLiteral("singleFilePicker"), title, QFileDialog::ExistingFile, filter));
+    co_return co_await std::move(choosing);
 }
 
 QCoro::Task<QString> WidgetPrompts::pickSaveFile(QString title, QString suggestedName) {
@@ -70,7 +75,8 @@ QCoro::Task<QString> WidgetPrompts::pickSaveFile(QString title, QString suggeste
         newFileDialog(m_navigator, QStringLiteral("saveFilePicker"), title, QFileDialog::AnyFile);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->selectFile(suggestedName);
-    co_return co_await chosenPath(dialog);
+    QCoro::Task<QString> choosing = chosenPath(dialog);
+    co_return co_await std::move(choosing);
 }
 
 } // namespace selvarin::ui

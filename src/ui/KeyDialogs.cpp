@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace selvarin::ui {
 
@@ -208,7 +209,9 @@ WidgetPrompts::askRequiredKey(QString title, QString text, QString label, QStrin
     QObject::connect(buttons.accept, &QPushButton::clicked, dialog, tryAccept);
     QObject::connect(field, &QLineEdit::returnPressed, dialog, tryAccept);
     QObject::connect(field, &QLineEdit::textChanged, error, &QLabel::hide);
-    co_return co_await acceptedText(dialog, field);
+    // Named before it is awaited: g++ 12 mishandles a task awaited as a temporary.
+    QCoro::Task<std::optional<QString>> answering = acceptedText(dialog, field);
+    co_return co_await std::move(answering);
 }
 
 } // namespace selvarin::ui
