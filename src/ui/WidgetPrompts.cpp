@@ -5,6 +5,7 @@
 #include "MessageBar.h"
 #include "Navigator.h"
 #include "OutsideClick.h"
+#include "ui/Theme.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -257,19 +258,22 @@ QWidget* makeBlock(const DialogBlock& block) {
     case Kind::success:
     case Kind::safeNotice:
         return newLabel(block.text, QStringLiteral("success"),
-                        QStringLiteral("font-weight: bold; color: #4caf50;"));
+                        QStringLiteral("font-weight: bold; ") +
+                            theme::textColorStyle(theme::successText));
     case Kind::failure:
         return newLabel(block.text, QStringLiteral("failure"),
-                        QStringLiteral("font-weight: bold; color: #f44336;"));
+                        QStringLiteral("font-weight: bold; ") +
+                            theme::textColorStyle(theme::dangerText));
     case Kind::notice:
         return newLabel(block.text, QStringLiteral("notice"),
-                        QStringLiteral("font-weight: bold; color: #42a5f5;"));
+                        QStringLiteral("font-weight: bold; ") +
+                            theme::textColorStyle(theme::accentText));
     case Kind::framedWarning:
-        return framed(
-            newLabel(block.text, QStringLiteral("warning"), QStringLiteral("color: #ef9a9a;")),
-            QStringLiteral("#f44336"));
+        return framed(newLabel(block.text, QStringLiteral("warning"),
+                               theme::textColorStyle(theme::dangerText)),
+                      theme::dangerLine.name());
     case Kind::framedNote:
-        return framed(newLabel(block.text, QStringLiteral("note")), QStringLiteral("#90caf9"));
+        return framed(newLabel(block.text, QStringLiteral("note")), theme::noteLine.name());
     }
     return newLabel(block.text, QStringLiteral("text"));
 }
@@ -414,17 +418,18 @@ QCoro::Task<std::optional<QString>> WidgetPrompts::askCheckedKey(CheckedKeyReque
     if (!request.noteTitle.isEmpty() || !request.noteText.isEmpty()) {
         layout->addWidget(framed(newLabel(request.noteTitle + '\n' + request.noteText,
                                           QStringLiteral("autoEncryptionNote")),
-                                 QStringLiteral("#ffb74d")));
+                                 theme::warningLine.name()));
     }
     QLabel* warning = newLabel(request.attemptsWarning, QStringLiteral("attemptsWarning"),
-                               QStringLiteral("color: #ffb74d;"));
-    QWidget* warningFrame = framed(warning, QStringLiteral("#ffb74d"));
+                               theme::textColorStyle(theme::warningText));
+    QWidget* warningFrame = framed(warning, theme::warningLine.name());
     warningFrame->setVisible(!request.attemptsWarning.isEmpty());
     layout->addWidget(warningFrame);
     layout->addWidget(new QLabel(request.fieldLabel));
     QLineEdit* field = makeMaskedField(QStringLiteral("keyField"));
     layout->addWidget(field);
-    QLabel* error = newLabel(QString(), QStringLiteral("keyError"), QStringLiteral("color: red;"));
+    QLabel* error =
+        newLabel(QString(), QStringLiteral("keyError"), theme::textColorStyle(theme::dangerText));
     error->hide();
     layout->addWidget(error);
     auto* buttons = new QHBoxLayout;
@@ -527,8 +532,9 @@ void WidgetPrompts::showBusy(QString text, QString detail) {
     QLabel* label = newLabel(text, QStringLiteral("busyText"));
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
-    QLabel* small = newLabel(detail, QStringLiteral("busyDetail"),
-                             QStringLiteral("font-size: 11px; color: grey;"));
+    QLabel* small =
+        newLabel(detail, QStringLiteral("busyDetail"),
+                 QStringLiteral("font-size: 11px; ") + theme::textColorStyle(theme::secondaryText));
     small->setAlignment(Qt::AlignCenter);
     layout->addWidget(small);
     m_navigator->track(dialog);
@@ -562,7 +568,7 @@ WidgetPrompts::askRequiredKey(QString title, QString text, QString label, QStrin
     layout->addWidget(field);
     auto* error = new QLabel(QStringLiteral("Key cannot be empty"));
     error->setObjectName(QStringLiteral("keyError"));
-    error->setStyleSheet(QStringLiteral("color: #e53935;"));
+    error->setStyleSheet(theme::textColorStyle(theme::dangerText));
     error->hide();
     layout->addWidget(error);
     auto* buttons = new QHBoxLayout;

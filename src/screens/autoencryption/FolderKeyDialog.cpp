@@ -6,6 +6,7 @@
 #include "ui/DialogAwaiter.h"
 #include "ui/MaskedField.h"
 #include "ui/Navigator.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,7 +52,7 @@ FolderKeyDialog::FolderKeyDialog(const QString& folder, QWidget* parent)
     layout->addWidget(fieldLabel(QStringLiteral("Confirm Key")));
     layout->addWidget(m_confirmation);
     m_problem->setObjectName(QStringLiteral("keyProblem"));
-    m_problem->setStyleSheet(QStringLiteral("color: #ef5350;"));
+    m_problem->setStyleSheet(ui::theme::textColorStyle(ui::theme::dangerText));
     m_problem->hide();
     layout->addWidget(m_problem);
 

@@ -10,8 +10,10 @@
 #include "records/AppPaths.h"
 #include "services/WorkerCall.h"
 #include "ui/AppBar.h"
+#include "ui/Icons.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
+#include "ui/Theme.h"
 #include "ui/UserPrompts.h"
 
 #include <QFileInfo>
@@ -32,7 +34,12 @@ constexpr int nameLineWidth = 320;
 // The counters say where a run stands; the indicator only shows that it is alive. (A measured
 // progress dialog that is modal also runs the event loop inside each update.)
 constexpr double spinner = -1;
-const QString lockSymbol = QStringLiteral("🔒");
+QLabel* lockIconLabel(int size) {
+    auto* label = new QLabel;
+    label->setPixmap(
+        ui::drawScreenIcon(ui::ScreenIcon::closedPadlock, ui::theme::accentLine, size));
+    return label;
+}
 
 QString textOf(const std::string& error) {
     return QString::fromStdString(error);
@@ -52,7 +59,7 @@ QLabel* smallLabel(const QString& text, const QString& objectName) {
     QFont small = label->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     label->setFont(small);
-    label->setStyleSheet(QStringLiteral("color: #b0b0b0;"));
+    label->setStyleSheet(ui::theme::textColorStyle(ui::theme::secondaryText));
     return label;
 }
 
@@ -395,12 +402,14 @@ void HiddenFilesPage::render() {
         return;
     }
     auto* buttons = new QHBoxLayout;
-    QPushButton* hideFiles = makeColoredButton(
-        QStringLiteral("Hide Files"), QStringLiteral("hideFilesButton"), QColor(33, 150, 243));
+    QPushButton* hideFiles =
+        makeColoredButton(QStringLiteral("Hide Files"), QStringLiteral("hideFilesButton"),
+                          ui::theme::buttonBackground);
     connect(hideFiles, &QPushButton::clicked, this,
             [this] { launch([this] { return hideSelectedFiles(); }); });
-    QPushButton* hideFolder = makeColoredButton(QStringLiteral("Hide Folder"),
-                                                QStringLiteral("hideFolderButton"), startGreen);
+    QPushButton* hideFolder =
+        makeColoredButton(QStringLiteral("Hide Folder"), QStringLiteral("hideFolderButton"),
+                          ui::theme::successButtonBackground);
     connect(hideFolder, &QPushButton::clicked, this,
             [this] { launch([this] { return hideSelectedFolder(); }); });
     buttons->addWidget(hideFiles);
@@ -415,8 +424,8 @@ QWidget* HiddenFilesPage::buildEmptyState() {
     box->setObjectName(QStringLiteral("noHiddenFiles"));
     auto* layout = new QVBoxLayout(box);
     layout->addStretch();
-    auto* lock = new QLabel(lockSymbol);
-    lock->setStyleSheet(QStringLiteral("font-size: 48px;"));
+    QLabel* lock = lockIconLabel(64);
+    lock->setObjectName(QStringLiteral("noHiddenFilesIcon"));
     layout->addWidget(lock, 0, Qt::AlignCenter);
     auto* title = new QLabel(QStringLiteral("No hidden files"));
     title->setObjectName(QStringLiteral("noHiddenFilesTitle"));
@@ -437,7 +446,7 @@ QWidget* HiddenFilesPage::buildList() {
         row->setObjectName(QStringLiteral("hiddenFileRow"));
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(8, 4, 8, 4);
-        rowLayout->addWidget(new QLabel(lockSymbol));
+        rowLayout->addWidget(lockIconLabel(24));
         auto* text = new QVBoxLayout;
         text->setSpacing(0);
         auto* title = new QLabel(displayName(original));
@@ -448,8 +457,10 @@ QWidget* HiddenFilesPage::buildList() {
         rowLayout->addLayout(text, 1);
         auto* restore = new QToolButton;
         restore->setObjectName(QStringLiteral("restoreButton"));
-        restore->setText(QStringLiteral("👁"));
+        restore->setIcon(QIcon(ui::drawScreenIcon(ui::ScreenIcon::eye, ui::theme::accentLine, 48)));
+        restore->setIconSize(QSize(24, 24));
         restore->setToolTip(QStringLiteral("Restore File"));
+        restore->setAccessibleName(QStringLiteral("Restore File"));
         restore->setAutoRaise(true);
         const QString storedPath = stored;
         connect(restore, &QToolButton::clicked, this, [this, storedPath] {

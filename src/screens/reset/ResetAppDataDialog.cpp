@@ -9,6 +9,7 @@
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
 #include "ui/OutsideClick.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +24,6 @@ namespace selvarin::screens {
 namespace {
 
 const QString warningSign = QStringLiteral("\u26A0\uFE0F");
-const QColor red(244, 67, 54);
 
 QLabel* line(const QString& text, const QString& style = {}) {
     auto* label = new QLabel(text);
@@ -44,7 +44,7 @@ ResetAppDataDialog::ResetAppDataDialog(QWidget* parent, bool hiddenFilesStay)
     auto* layout = new QVBoxLayout(this);
     auto* icon = new QLabel;
     icon->setObjectName(QStringLiteral("warningIcon"));
-    icon->setPixmap(ui::drawScreenIcon(ui::ScreenIcon::warning, red, 64));
+    icon->setPixmap(ui::drawScreenIcon(ui::ScreenIcon::warning, ui::theme::dangerLine, 64));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     auto* headline = line(QStringLiteral("This will permanently delete ALL app data including:"),
@@ -64,15 +64,17 @@ ResetAppDataDialog::ResetAppDataDialog(QWidget* parent, bool hiddenFilesStay)
         layout->addWidget(stay);
     }
     layout->addWidget(line(warningSign + QStringLiteral(" This action CANNOT be undone!"),
-                           QStringLiteral("color: #f44336; font-weight: bold;")));
+                           ui::theme::textColorStyle(ui::theme::dangerText) +
+                               QStringLiteral(" font-weight: bold;")));
     layout->addWidget(line(QStringLiteral("You will need to set up the app again from scratch."),
-                           QStringLiteral("color: #ff9800;")));
+                           ui::theme::textColorStyle(ui::theme::warningText)));
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("No, Cancel"));
     cancel->setObjectName(QStringLiteral("cancelResetButton"));
     auto* confirm = new QPushButton(QStringLiteral("Yes, Reset Everything"));
     confirm->setObjectName(QStringLiteral("confirmResetButton"));
-    confirm->setStyleSheet(QStringLiteral("color: #f44336; font-weight: bold;"));
+    confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; font-weight: bold; }")
+                               .arg(ui::theme::dangerButtonBackground.name()));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addStretch();
