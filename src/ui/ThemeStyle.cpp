@@ -4,8 +4,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QToolButton>
 
 namespace selvarin::ui {
 
@@ -76,12 +78,22 @@ ThemeStyle::ThemeStyle()
 
 void ThemeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                QPainter* painter, const QWidget* widget) const {
+    // Push and tool buttons show focus by the colour of their border (the style sheet's).
+    if (element == PE_FrameFocusRect && qobject_cast<const QPushButton*>(widget) == nullptr &&
+        qobject_cast<const QToolButton*>(widget) == nullptr) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        drawFocusRing(option, painter);
+        painter->restore();
+        return;
+    }
     switch (element) {
     case PE_IndicatorCheckBox:
     case PE_IndicatorItemViewItemCheck:
     case PE_IndicatorRadioButton:
-    case PE_FrameFocusRect:
         break;
+    case PE_FrameFocusRect:
+        return;
     default:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
@@ -90,8 +102,6 @@ void ThemeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
     painter->setRenderHint(QPainter::Antialiasing);
     if (element == PE_IndicatorRadioButton) {
         drawRadioButton(option, painter);
-    } else if (element == PE_FrameFocusRect) {
-        drawFocusRing(option, painter);
     } else {
         drawCheckBox(option, painter);
     }

@@ -1,5 +1,6 @@
 #include "screens/autoencryption/FolderKeyDialog.h"
 
+#include "screens/common/ElidedLabel.h"
 #include "screens/common/ScreenText.h"
 
 #include "engine/PathText.h"
@@ -40,9 +41,8 @@ FolderKeyDialog::FolderKeyDialog(const QString& folder, QWidget* parent)
     if (name.isEmpty()) {
         name = folder; // the root, or a path that ends in a separator
     }
-    auto* folderName = new QLabel(name);
+    auto* folderName = new ElidedLabel(name, Qt::ElideMiddle);
     folderName->setObjectName(QStringLiteral("folderName"));
-    folderName->setTextFormat(Qt::PlainText);
     QFont bold = folderName->font();
     bold.setBold(true);
     folderName->setFont(bold);

@@ -1,5 +1,6 @@
 #include "screens/hidden/HiddenFilesPage.h"
 
+#include "screens/common/ElidedLabel.h"
 #include "screens/common/PageParts.h"
 #include "screens/common/ScreenText.h"
 #include "screens/hidden/FolderTree.h"
@@ -52,8 +53,13 @@ QString elided(const QString& text, int width) {
 // The user sees where the run stands, not how far one move has gone.
 void ignoreProgress(double) {}
 
+QLabel* smallText(QLabel* label, const QString& objectName);
+
 QLabel* smallLabel(const QString& text, const QString& objectName) {
-    auto* label = new QLabel(text);
+    return smallText(new QLabel(text), objectName);
+}
+
+QLabel* smallText(QLabel* label, const QString& objectName) {
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     QFont small = label->font();
@@ -441,6 +447,7 @@ QWidget* HiddenFilesPage::buildList() {
     auto* list = new QListWidget;
     list->setObjectName(QStringLiteral("hiddenFilesList"));
     list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (const auto& [stored, original] : m_registry) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("hiddenFileRow"));
@@ -449,11 +456,13 @@ QWidget* HiddenFilesPage::buildList() {
         rowLayout->addWidget(lockIconLabel(24));
         auto* text = new QVBoxLayout;
         text->setSpacing(0);
-        auto* title = new QLabel(displayName(original));
+        // A long name or path is cut in the middle, where it differs least from its neighbours,
+        // and shown whole in the tooltip; the list never scrolls sideways.
+        auto* title = new ElidedLabel(displayName(original), Qt::ElideMiddle);
         title->setObjectName(QStringLiteral("hiddenFileName"));
-        title->setTextFormat(Qt::PlainText);
         text->addWidget(title);
-        text->addWidget(smallLabel(original, QStringLiteral("hiddenFilePath")));
+        text->addWidget(smallText(new ElidedLabel(original, Qt::ElideMiddle),
+                                  QStringLiteral("hiddenFilePath")));
         rowLayout->addLayout(text, 1);
         auto* restore = new QToolButton;
         restore->setObjectName(QStringLiteral("restoreButton"));
@@ -469,7 +478,7 @@ QWidget* HiddenFilesPage::buildList() {
         rowLayout->addWidget(restore);
         auto* item = new QListWidgetItem(list);
         item->setData(Qt::UserRole, storedPath);
-        item->setSizeHint(row->sizeHint());
+        item->setSizeHint(QSize(0, row->sizeHint().height()));
         list->setItemWidget(item, row);
     }
     // A click anywhere on a row restores its file, as its button does.

@@ -116,8 +116,9 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
     auto* body = new QVBoxLayout(content);
-    body->setContentsMargins(24, 24, 24, 24);
-    body->setSpacing(16);
+    // Tight enough that everything fits the default 800 x 600 window without scrolling.
+    body->setContentsMargins(24, 12, 24, 12);
+    body->setSpacing(12);
     body->addStretch();
     auto* logo = new QLabel;
     logo->setObjectName(QStringLiteral("logo"));
@@ -136,7 +137,7 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
     };
     for (const auto& row : rows) {
         auto* line = new QHBoxLayout;
-        line->setSpacing(16);
+        line->setSpacing(12);
         for (const auto& [text, name] : row) {
             auto* button = new QPushButton(QString::fromUtf8(text));
             button->setObjectName(QString::fromLatin1(name));

@@ -9,12 +9,14 @@
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
 #include "ui/OutsideClick.h"
+#include "ui/ScrollingBody.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -41,7 +43,11 @@ ResetAppDataDialog::ResetAppDataDialog(QWidget* parent, bool hiddenFilesStay)
     setObjectName(QStringLiteral("resetAppDataDialog"));
     setWindowTitle(warningSign + QStringLiteral(" Reset App Data"));
     setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(ui::makeScrollingBody(body), 1);
     auto* icon = new QLabel;
     icon->setObjectName(QStringLiteral("warningIcon"));
     icon->setPixmap(ui::drawScreenIcon(ui::ScreenIcon::warning, ui::theme::dangerLine, 64));
@@ -80,7 +86,7 @@ ResetAppDataDialog::ResetAppDataDialog(QWidget* parent, bool hiddenFilesStay)
     buttons->addStretch();
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
-    layout->addLayout(buttons);
+    outer->addLayout(buttons);
 }
 
 QCoro::Task<bool> ResetAppDataDialog::run(ui::Navigator* navigator, ui::MessageBar* messageBar) {
