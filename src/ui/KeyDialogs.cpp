@@ -9,6 +9,7 @@
 #include "MessageBar.h"
 #include "Navigator.h"
 #include "OutsideClick.h"
+#include "Theme.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -136,18 +137,18 @@ QCoro::Task<std::optional<QString>> WidgetPrompts::askCheckedKey(CheckedKeyReque
     if (!request.noteTitle.isEmpty() || !request.noteText.isEmpty()) {
         layout->addWidget(framedLabel(newDialogLabel(request.noteTitle + '\n' + request.noteText,
                                                      QStringLiteral("autoEncryptionNote")),
-                                      QStringLiteral("#ffb74d")));
+                                      theme::warningLine.name()));
     }
     QLabel* warning = newDialogLabel(request.attemptsWarning, QStringLiteral("attemptsWarning"),
-                                     QStringLiteral("color: #ffb74d;"));
-    QWidget* warningFrame = framedLabel(warning, QStringLiteral("#ffb74d"));
+                                     theme::textColorStyle(theme::warningText));
+    QWidget* warningFrame = framedLabel(warning, theme::warningLine.name());
     warningFrame->setVisible(!request.attemptsWarning.isEmpty());
     layout->addWidget(warningFrame);
     layout->addWidget(new QLabel(request.fieldLabel));
     QLineEdit* field = makeMaskedField(QStringLiteral("keyField"));
     layout->addWidget(field);
-    QLabel* error =
-        newDialogLabel(QString(), QStringLiteral("keyError"), QStringLiteral("color: red;"));
+    QLabel* error = newDialogLabel(QString(), QStringLiteral("keyError"),
+                                   theme::textColorStyle(theme::dangerText));
     error->hide();
     layout->addWidget(error);
     const DialogButtons buttons =
@@ -194,7 +195,7 @@ WidgetPrompts::askRequiredKey(QString title, QString text, QString label, QStrin
     layout->addWidget(field);
     auto* error = new QLabel(QStringLiteral("Key cannot be empty"));
     error->setObjectName(QStringLiteral("keyError"));
-    error->setStyleSheet(QStringLiteral("color: #e53935;"));
+    error->setStyleSheet(theme::textColorStyle(theme::dangerText));
     error->hide();
     layout->addWidget(error);
     const DialogButtons buttons = addDialogButtons(dialog, layout, cancelButtonLabel,

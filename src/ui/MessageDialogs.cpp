@@ -7,6 +7,7 @@
 #include "MessageBar.h"
 #include "Navigator.h"
 #include "OutsideClick.h"
+#include "Theme.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -40,20 +41,23 @@ QWidget* makeBlock(const DialogBlock& block) {
     case Kind::success:
     case Kind::safeNotice:
         return newDialogLabel(block.text, QStringLiteral("success"),
-                              QStringLiteral("font-weight: bold; color: #4caf50;"));
+                              QStringLiteral("font-weight: bold; ") +
+                                  theme::textColorStyle(theme::successText));
     case Kind::failure:
         return newDialogLabel(block.text, QStringLiteral("failure"),
-                              QStringLiteral("font-weight: bold; color: #f44336;"));
+                              QStringLiteral("font-weight: bold; ") +
+                                  theme::textColorStyle(theme::dangerText));
     case Kind::notice:
         return newDialogLabel(block.text, QStringLiteral("notice"),
-                              QStringLiteral("font-weight: bold; color: #42a5f5;"));
+                              QStringLiteral("font-weight: bold; ") +
+                                  theme::textColorStyle(theme::accentText));
     case Kind::framedWarning:
         return framedLabel(newDialogLabel(block.text, QStringLiteral("warning"),
-                                          QStringLiteral("color: #ef9a9a;")),
-                           QStringLiteral("#f44336"));
+                                          theme::textColorStyle(theme::dangerText)),
+                           theme::dangerLine.name());
     case Kind::framedNote:
         return framedLabel(newDialogLabel(block.text, QStringLiteral("note")),
-                           QStringLiteral("#90caf9"));
+                           theme::noteLine.name());
     }
     return newDialogLabel(block.text, QStringLiteral("text"));
 }

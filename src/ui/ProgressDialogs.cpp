@@ -4,6 +4,7 @@
 #include "DialogButtons.h"
 #include "DialogParts.h"
 #include "Navigator.h"
+#include "Theme.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -133,7 +134,8 @@ void WidgetPrompts::showBusy(QString text, QString detail) {
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     QLabel* small = newDialogLabel(detail, QStringLiteral("busyDetail"),
-                                   QStringLiteral("font-size: 11px; color: grey;"));
+                                   QStringLiteral("font-size: 11px; ") +
+                                       theme::textColorStyle(theme::secondaryText));
     small->setAlignment(Qt::AlignCenter);
     layout->addWidget(small);
     m_navigator->track(dialog);
