@@ -10,6 +10,7 @@
 #include "screens/browser/EncryptedFilesPage.h"
 #include "screens/browser/FileViewerDialog.h"
 #include "screens/browser/ManuallyEncryptedFiles.h"
+#include "screens/browser/PlaintextPreview.h"
 #include "screens/entry/AgreementPage.h"
 #include "screens/entry/LoginPage.h"
 #include "screens/entry/PasswordDialog.h"
@@ -66,12 +67,6 @@ std::string writeSample(const TempDir& folder, const QString& name, qint64 size)
     return path;
 }
 
-template <typename Dialog> QWidget* showDialog(Dialog* dialog) {
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->show();
-    return dialog;
-}
-
 } // namespace
 
 struct GalleryStage::Parts {
@@ -98,6 +93,22 @@ struct GalleryStage::Parts {
         return QString::fromStdString(sealed);
     }
 };
+
+// A dialog over the home screen, opened as the program opens its dialogs: on the navigator,
+// which dims the window behind it.
+namespace {
+
+template <typename Make> QWidget* showDialog(GalleryStage& stage, Make make) {
+    stage.parts().home();
+    ui::Navigator* navigator = stage.parts().host.navigator;
+    QDialog* dialog = make(static_cast<QWidget*>(navigator));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    navigator->track(dialog);
+    dialog->show();
+    return dialog;
+}
+
+} // namespace
 
 GalleryStage::GalleryStage(QSize windowSize)
     : m_parts(std::make_unique<Parts>()) {
@@ -226,7 +237,9 @@ std::vector<Scene> galleryScenes() {
                   {},
                   {}},
              };
-             return showDialog(new ActivityLogDialog(entries, &stage.window(), now));
+             return showDialog(stage, [&](QWidget* parent) {
+                 return new ActivityLogDialog(entries, parent, now);
+             });
          }},
         {QStringLiteral("login-history"),
          [](Stage& stage) -> QWidget* {
@@ -240,11 +253,13 @@ std::vector<Scene> galleryScenes() {
                   QStringLiteral("2026-12-15T08:03:10"),
                   {}},
              };
-             return showDialog(new LoginHistoryDialog(rows, &stage.window()));
+             return showDialog(
+                 stage, [&](QWidget* parent) { return new LoginHistoryDialog(rows, parent); });
          }},
         {QStringLiteral("reset-app-data"),
          [](Stage& stage) -> QWidget* {
-             return showDialog(new ResetAppDataDialog(&stage.window(), true));
+             return showDialog(
+                 stage, [](QWidget* parent) { return new ResetAppDataDialog(parent, true); });
          }},
         {QStringLiteral("auto-logout-settings"),
          [](Stage& stage) -> QWidget* {
@@ -301,8 +316,10 @@ std::vector<Scene> galleryScenes() {
          }},
         {QStringLiteral("folder-key"),
          [](Stage& stage) -> QWidget* {
-             return showDialog(new FolderKeyDialog(
-                 QStringLiteral("/home/alex/Documents/Projects/") + longName, &stage.window()));
+             return showDialog(stage, [](QWidget* parent) {
+                 return new FolderKeyDialog(
+                     QStringLiteral("/home/alex/Documents/Projects/") + longName, parent);
+             });
          }},
         {QStringLiteral("watch-log"),
          [](Stage& stage) -> QWidget* {
@@ -310,16 +327,27 @@ std::vector<Scene> galleryScenes() {
                  QStringLiteral("[2026-12-15 08:04:11] Encrypted: /home/alex/Inbox/") + longName,
                  QStringLiteral("[2026-12-15 08:05:02] Encrypted: /home/alex/Inbox/notes.txt"),
              };
-             return showDialog(new WatchLogDialog(lines, &stage.window()));
+             return showDialog(stage,
+                               [&](QWidget* parent) { return new WatchLogDialog(lines, parent); });
          }},
         {QStringLiteral("delete-file"),
          [](Stage& stage) -> QWidget* {
-             return showDialog(
-                 new DeleteFileDialog(longName + QStringLiteral(".encrypted"), &stage.window()));
+             return showDialog(stage, [](QWidget* parent) {
+                 return new DeleteFileDialog(longName + QStringLiteral(".encrypted"), parent);
+             });
          }},
         {QStringLiteral("file-viewer"),
          [](Stage& stage) -> QWidget* {
-             return showDialog(new FileViewerDialog(longName, 3'000'000, &stage.window()));
+             const QByteArray text = QByteArrayLiteral(
+                 "Minutes of the board meeting\n\nPresent: all members.\nThe budget for 2027 "
+                 "was approved as proposed.\n");
+             const auto preview = PlaintextPreview::of(
+                 std::span(reinterpret_cast<const std::uint8_t*>(text.constData()),
+                           static_cast<std::size_t>(text.size())));
+             return showDialog(stage, [&](QWidget* parent) {
+                 return new FileViewerDialog(QStringLiteral("Board minutes.txt"), text.size(),
+                                             preview, parent);
+             });
          }},
     };
 }
