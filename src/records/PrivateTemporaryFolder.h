@@ -14,7 +14,8 @@ namespace selvarin::records {
 // to remove with remove(), at quit at the latest; a start removes what a crash left behind.
 class PrivateTemporaryFolder final {
 public:
-    // Decrypted content read into memory for the viewer.
+    // Where earlier versions decrypted content for the viewer (it now goes straight to memory):
+    // their leftovers are still removed and never taken by folder watching.
     static constexpr std::string_view viewingPrefix = "selvarin-view-";
     // Decrypted files handed to other applications.
     static constexpr std::string_view openingPrefix = "selvarin-open-";

@@ -5,6 +5,7 @@
 #include "engine/EngineError.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
+#include "support/Eventually.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
 #include "support/TestServices.h"
@@ -34,8 +35,6 @@ namespace keys = selvarin::records::keys;
 
 namespace {
 
-constexpr int patienceMs = 20'000;
-
 bool opensWith(const fs::path& container, const std::string& key) {
     return AdvancedEncryptionService::validatePassword(container.string(), key);
 }
@@ -64,11 +63,11 @@ protected:
     void waitUntilIdle() {
         // A new file is only looked at after the settle delay; wait past it, then for the work.
         QTest::qWait(AutoEncryptionService::settleDelayMs / 2);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return service.isIdle(); }, patienceMs));
+        ASSERT_TRUE(eventually([&] { return service.isIdle(); }));
     }
 
     static bool appears(const fs::path& path) {
-        return QTest::qWaitFor([&] { return fs::exists(path); }, patienceMs);
+        return eventually([&] { return fs::exists(path); });
     }
 
     QStringList logs() { return finish(service.getLogs()); }
@@ -237,7 +236,7 @@ TEST_F(AutoEncryption, ManyFilesDroppedAtOnceAreEachEncryptedOnce) {
     for (int i = 0; i < count; ++i) {
         writeFile((data / ("f" + std::to_string(i))).string(), std::string(100, 'x'));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listFolder(data).size() == 2 * count; }, 120'000));
+    ASSERT_TRUE(eventually([&] { return listFolder(data).size() == 2 * count; }, 120'000));
     waitUntilIdle();
     EXPECT_EQ(listFolder(data).size(), 2u * count);
     const QStringList log = logs();
@@ -455,10 +454,10 @@ TEST_F(AutoEncryption, AFileWrittenInBurstsWithOriginalsDeletedLeavesNoPlainText
     const fs::path file = data / "burst.log";
     writeFile(file.string(), std::string("first burst"));
     ASSERT_TRUE(appears(data / "burst.log.encrypted"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(file); }, patienceMs));
+    ASSERT_TRUE(eventually([&] { return !fs::exists(file); }));
     writeFile(file.string(), std::string("second burst")); // re-creates it
     ASSERT_TRUE(appears(data / "burst (2).log.encrypted"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(file); }, patienceMs));
+    ASSERT_TRUE(eventually([&] { return !fs::exists(file); }));
     waitUntilIdle();
     EXPECT_EQ(listFolder(data),
               (std::vector<std::string>{"burst (2).log.encrypted", "burst.log.encrypted"}));
@@ -482,8 +481,7 @@ TEST_F(AutoEncryption, StopDropsWaitingFilesAndCancelsTheEncryptionInHand) {
     const fs::path large = data / "large.bin";
     std::ofstream(large, std::ios::binary) << "start";
     fs::resize_file(large, std::uintmax_t{4} << 30);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return fs::exists(data / "large.bin.encrypting"); }, patienceMs));
+    ASSERT_TRUE(eventually([&] { return fs::exists(data / "large.bin.encrypting"); }));
     writeFile((data / "settling.txt").string(), std::string("settling"));
     finish(service.stopWatching());
     EXPECT_TRUE(service.isIdle());
@@ -541,8 +539,7 @@ TEST_F(AutoEncryption, NothingToWatchLeavesTheStateInactiveAndANameThatIsNotUtf8
     watch(data, "k");
     start();
     writeFile((data / "bad \xff\xfe name.txt").string(), std::string("x"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return anyContains(logs(), "File name is not valid UTF-8"); },
-                                patienceMs));
+    EXPECT_TRUE(eventually([&] { return anyContains(logs(), "File name is not valid UTF-8"); }));
 }
 
 TEST_F(AutoEncryption, ChangesStartFromTheStoredRecordNotFromTheServicesCopy) {

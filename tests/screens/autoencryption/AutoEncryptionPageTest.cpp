@@ -38,8 +38,6 @@ namespace keys = selvarin::records::keys;
 
 namespace {
 
-constexpr int patienceMs = 20'000;
-
 // What the screen offers, read from its widgets.
 struct Controls {
     bool setupEnabled = false;
@@ -72,7 +70,7 @@ protected:
     void TearDown() override {
         finish(service.stopWatching());
         QTest::qWait(AutoEncryptionService::settleDelayMs / 2);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return service.isIdle(); }, patienceMs));
+        EXPECT_TRUE(eventually([&] { return service.isIdle(); }));
     }
 
     void open() {
@@ -82,7 +80,7 @@ protected:
     }
 
     void settle() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page && !page->isBusy(); }, patienceMs));
+        ASSERT_TRUE(eventually([&] { return page && !page->isBusy(); }));
     }
 
     QString makeFolder(const std::string& name) {
@@ -261,10 +259,10 @@ TEST_F(AutoEncryptionScreen, KeyDialogWantsTheSameKeyTwiceAndTheFolderKeepsItsFi
 
     const QString file = folder + "/note.txt";
     writeFile(file.toStdString(), std::string("watched"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return service.isIdle() && QFileInfo::exists(file + ".encrypted"); }, patienceMs));
+    ASSERT_TRUE(
+        eventually([&] { return service.isIdle() && QFileInfo::exists(file + ".encrypted"); }));
     QTest::qWait(AutoEncryptionService::settleDelayMs / 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service.isIdle(); }, patienceMs));
+    ASSERT_TRUE(eventually([&] { return service.isIdle(); }));
     EXPECT_TRUE(opensWith(file + ".encrypted", "first key #1"));
     EXPECT_FALSE(opensWith(file + ".encrypted", "second key"));
 }
@@ -291,11 +289,9 @@ TEST_F(AutoEncryptionScreen, OptionsAreStoredAndShownByANewScreen) {
         EXPECT_TRUE(toggle->isChecked());
         EXPECT_EQ(labelText(page, hint), s.on) << "shown at once";
     }
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return finish(service.getLogs()).filter("Existing files will be encrypted").size() == 1;
-        },
-        patienceMs));
+    ASSERT_TRUE(eventually([&] {
+        return finish(service.getLogs()).filter("Existing files will be encrypted").size() == 1;
+    }));
     EXPECT_TRUE(service.deleteOriginal());
     EXPECT_TRUE(service.encryptExistingFiles());
     EXPECT_EQ(
@@ -417,7 +413,7 @@ TEST_F(AutoEncryptionScreen, UsageGuideAndLeavingTheScreenLeaveTheServiceAsItIs)
     click("setupButton");
     ASSERT_NE(keyDialog(), nullptr);
     host.navigator->resetTo(new QLabel("login"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000));
+    ASSERT_TRUE(eventually([&] { return page.isNull(); }));
     QTest::qWait(100);
     EXPECT_TRUE(service.folders().isEmpty());
     EXPECT_EQ(host.navigator->openDialogs(), 0);
@@ -430,7 +426,7 @@ TEST_F(AutoEncryptionScreen, UsageGuideAndLeavingTheScreenLeaveTheServiceAsItIs)
     auto* back = visible<QAbstractButton>(page, "appBarBack");
     ASSERT_NE(back, nullptr);
     QTest::mouseClick(back, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000));
+    ASSERT_TRUE(eventually([&] { return page.isNull(); }));
     EXPECT_EQ(host.navigator->depth(), 1);
     EXPECT_TRUE(service.isRunning());
     EXPECT_EQ(service.watchCount(), 1);

@@ -11,6 +11,7 @@
 #include "services/HiddenFilesService.h"
 #include "ui/Navigator.h"
 
+#include "support/Eventually.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
@@ -38,17 +39,19 @@ inline QWidget* visibleTopLevel(const QString& name) {
     return nullptr;
 }
 
-inline QWidget* waitForDialog(const QString& name, int timeoutMs = 20'000) {
+inline QWidget* waitForDialog(const QString& name) {
     QWidget* dialog = nullptr;
-    const bool shown =
-        QTest::qWaitFor([&] { return (dialog = visibleTopLevel(name)) != nullptr; }, timeoutMs);
+    const bool shown = eventually([&] { return (dialog = visibleTopLevel(name)) != nullptr; });
     return shown ? dialog : nullptr;
 }
 
+// Clicks the button through the dialog's window, as a real pointer would.
 inline void click(QWidget* dialog, const char* button) {
     auto* target = dialog->findChild<QPushButton*>(button);
     ASSERT_NE(target, nullptr) << button;
-    QTest::mouseClick(target, Qt::LeftButton);
+    QWidget* window = target->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      target->mapTo(window, target->rect().center()));
 }
 
 inline QString labelText(QWidget* dialog, const char* name) {

@@ -2,6 +2,7 @@
 
 #include "screens/browser/OpenedPlaintextFiles.h"
 
+#include "support/Eventually.h"
 #include "support/FakeProgram.h"
 
 #include "platform/DefaultApplication.h"
@@ -35,7 +36,7 @@ protected:
     // Views the container and, once the viewer is up, lets act() handle it.
     void view(const QString& container, const std::function<void(QWidget*)>& act) {
         QCoro::Task<void> flow = browser.viewEncryptedFile(container);
-        if (QWidget* viewer = waitForDialog("fileViewerDialog", 5'000)) {
+        if (QWidget* viewer = waitForDialog("fileViewerDialog")) {
             act(viewer);
         }
         finish(std::move(flow));
@@ -103,7 +104,9 @@ TEST_F(Browser, ListsHandMadeAndWatchedContainersOnceLessHiddenOnes) {
 }
 
 TEST_F(Browser, ViewingLeavesNoPlaintextAnywhereAndRemembersTheKey) {
-    const std::string content(1536, 'r');
+    // Not text and no image: offered for opening only.
+    const Bytes binary = randomData(1536, 7);
+    const std::string content(binary.begin(), binary.end());
     const QString container = makeContainer("report.docx", content, "right key", true);
     const auto besideBefore = listFolder(dir.path());
     const QStringList tempBefore = temporaryFolder();
@@ -242,7 +245,7 @@ TEST_F(Browser, SavesADecryptedCopyWhileTheViewerStaysOpen) {
             click(viewer, "saveButton");
             QTest::qWait(50);
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return prompts.messages.size() == 2; }, 10'000));
+        EXPECT_TRUE(eventually([&] { return prompts.messages.size() == 2; }));
         EXPECT_TRUE(viewer->isVisible()) << "saving keeps the viewer open";
         click(viewer, "cancelButton");
     });
@@ -282,7 +285,7 @@ TEST_F(Browser, OpeningHandsAPrivateCopyToTheDesktopAndRemovesItAfterwards) {
     EXPECT_EQ(QFileInfo(QFileInfo(opened).absolutePath()).permissions() & 0x0077, 0)
         << "only its owner can enter the folder";
     EXPECT_TRUE(QFileInfo::exists(opened)) << "kept while the application reads it";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(opened); }, 5'000));
+    EXPECT_TRUE(eventually([&] { return !QFileInfo::exists(opened); }));
     EXPECT_EQ(temporaryFolder(), tempBefore) << "its folder goes with it";
 
     const struct {

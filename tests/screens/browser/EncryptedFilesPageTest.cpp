@@ -2,6 +2,7 @@
 
 #include "screens/browser/EncryptedFileRow.h"
 #include "screens/browser/EncryptedFilesPage.h"
+#include "support/Eventually.h"
 
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -41,7 +42,7 @@ TEST_F(Page, ShowsLoadingThenEmptyAndBackClosesIt) {
     EXPECT_EQ(page->findChild<QLabel*>("appBarTitle")->text(), "Encrypted Files");
     EXPECT_EQ(shownBody(), 0) << "loading first";
     EXPECT_TRUE(page->findChild<QProgressBar*>("loadingIndicator")->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownBody() == 1; }, 10'000));
+    ASSERT_TRUE(eventually([&] { return shownBody() == 1; }));
     EXPECT_TRUE(page->findChild<QLabel*>("emptyTitle")->isVisible());
     EXPECT_EQ(page->findChild<QToolButton*>("browseButton")->toolTip(),
               "Browse for encrypted file");
@@ -49,7 +50,7 @@ TEST_F(Page, ShowsLoadingThenEmptyAndBackClosesIt) {
 
     auto* back = page->findChild<QToolButton*>("appBarBack");
     QTest::mouseClick(back, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5'000));
+    EXPECT_TRUE(eventually([&] { return page.isNull(); }));
     EXPECT_EQ(navigator->depth(), 1);
 }
 
@@ -59,16 +60,14 @@ TEST_F(Page, RowsShowNamePathAndStatusAndClickingARowViewsIt) {
     ManuallyEncryptedFiles::add(kept);
     ManuallyEncryptedFiles::add(alone);
     open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownBody() == 2; }, 10'000));
+    ASSERT_TRUE(eventually([&] { return shownBody() == 2; }));
     QList<EncryptedFileRow*> list = rows();
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[0]->findChild<QLabel*>("fileName")->text(), "kept.txt.encrypted");
     EXPECT_EQ(list[0]->findChild<QLabel*>("filePath")->toolTip(), kept);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return status(list[0]) != "Loading status..." && status(list[1]) != "Loading status...";
-        },
-        10'000));
+    EXPECT_TRUE(eventually([&] {
+        return status(list[0]) != "Loading status..." && status(list[1]) != "Loading status...";
+    }));
     EXPECT_EQ(status(list[0]), EncryptedFileRow::statusText(false, false));
     EXPECT_EQ(status(list[1]), EncryptedFileRow::statusText(false, true));
 
@@ -84,13 +83,13 @@ TEST_F(Page, RowsShowNamePathAndStatusAndClickingARowViewsIt) {
     // Refresh after the file vanished drops its row.
     QFile::remove(alone);
     QTest::mouseClick(page->findChild<QToolButton*>("refreshButton"), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownBody() == 2 && rows().size() == 1; }, 10'000));
+    EXPECT_TRUE(eventually([&] { return shownBody() == 2 && rows().size() == 1; }));
 
     // Deleting the last row leaves the empty view.
     QTest::mouseClick(rows()[0]->findChild<QPushButton*>("deleteButton"), Qt::LeftButton);
     QWidget* confirm = waitForDialog("deleteFileDialog");
     ASSERT_NE(confirm, nullptr);
     click(confirm, "deleteButton");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownBody() == 1; }, 10'000));
+    EXPECT_TRUE(eventually([&] { return shownBody() == 1; }));
     EXPECT_FALSE(QFileInfo::exists(kept));
 }

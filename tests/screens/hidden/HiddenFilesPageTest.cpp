@@ -28,8 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int patienceMs = 20'000;
-
 class HiddenFilesScreen : public ::testing::Test {
 protected:
     TempDir dir;
@@ -49,7 +47,7 @@ protected:
     }
 
     void settle() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page && !page->isBusy(); }, patienceMs));
+        ASSERT_TRUE(eventually([&] { return page && !page->isBusy(); }));
     }
 
     void click(const QString& name) {
@@ -326,6 +324,6 @@ TEST_F(HiddenFilesScreen, BackControlPopsTheScreen) {
     auto* back = visible<QAbstractButton>(page, "appBarBack");
     ASSERT_NE(back, nullptr);
     QTest::mouseClick(back, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000));
+    ASSERT_TRUE(eventually([&] { return page.isNull(); }));
     EXPECT_EQ(host.navigator->depth(), 1);
 }
