@@ -69,7 +69,8 @@ detail::IsolateResultMessage runEngine(const detail::IsolateMessage& message, bo
     }
 }
 
-QCoro::Task<void> runJob(std::shared_ptr<IsolateEncryptionService::BatchState> batch, int index,
+QCoro::Task<void> runJob(IsolateEncryptionService* service,
+                         std::shared_ptr<IsolateEncryptionService::BatchState> batch, int index,
                          QString path, bool encrypting, QString password,
                          IsolateEncryptionService::CancellationQuery isCancelled,
                          IsolateEncryptionService::BatchCallbacks callbacks,
@@ -91,10 +92,9 @@ QCoro::Task<void> runJob(std::shared_ptr<IsolateEncryptionService::BatchState> b
             };
         }
         QCoro::Task<FileJobResult> job =
-            encrypting ? IsolateEncryptionService::encryptFileInIsolate(path, password, isCancelled,
-                                                                        onProgress, existing)
-                       : IsolateEncryptionService::decryptFileInIsolate(path, password, isCancelled,
-                                                                        existing);
+            encrypting
+                ? service->encryptFileInIsolate(path, password, isCancelled, onProgress, existing)
+                : service->decryptFileInIsolate(path, password, isCancelled, existing);
         const FileJobResult result = co_await std::move(job);
         outcome.outputPath = result.outputPath;
         outcome.input = result.input;
@@ -123,8 +123,7 @@ IsolateEncryptionService::runBatch(QStringList paths, int maxConcurrent, QString
                                    BatchCallbacks callbacks,
                                    std::vector<engine::ExistingOutput> existing) {
     const int bound = std::max(maxConcurrent, 1);
-    QThreadPool& pool = workerPool();
-    pool.setMaxThreadCount(std::max(pool.maxThreadCount(), bound));
+    m_pool.setMaxThreadCount(std::max(m_pool.maxThreadCount(), bound));
     const auto batch = std::make_shared<BatchState>(bound, static_cast<int>(paths.size()));
     const bool encrypting = operation == QStringLiteral("encrypt");
     // All jobs start now, in input order, so they queue at the semaphore in that order.
@@ -134,8 +133,8 @@ IsolateEncryptionService::runBatch(QStringList paths, int maxConcurrent, QString
         const engine::ExistingOutput whenTaken = static_cast<std::size_t>(i) < existing.size()
                                                      ? existing[static_cast<std::size_t>(i)]
                                                      : engine::ExistingOutput::Replace;
-        jobs.push_back(
-            runJob(batch, i, paths[i], encrypting, password, isCancelled, callbacks, whenTaken));
+        jobs.push_back(runJob(this, batch, i, paths[i], encrypting, password, isCancelled,
+                              callbacks, whenTaken));
     }
     for (auto& job : jobs) {
         co_await std::move(job);
@@ -220,11 +219,10 @@ QCoro::Task<FileJobResult> IsolateEncryptionService::runInIsolate(Entry entry, Q
     poll.start();
 
     const detail::IsolateMessage message{channel, path, password, stopRequested, existing};
-    QFuture<detail::IsolateResultMessage> worker =
-        QtConcurrent::run(&workerPool(), [entry, message] {
-            const engine::crypto::ThreadStateRelease release;
-            return entry(message);
-        });
+    QFuture<detail::IsolateResultMessage> worker = QtConcurrent::run(&m_pool, [entry, message] {
+        const engine::crypto::ThreadStateRelease release;
+        return entry(message);
+    });
     detail::IsolateResultMessage result;
     QString lostWorker;
     try {
@@ -258,17 +256,6 @@ IsolateEncryptionService::encryptionIsolateEntry(const detail::IsolateMessage& m
 detail::IsolateResultMessage
 IsolateEncryptionService::decryptionIsolateEntry(const detail::IsolateMessage& message) {
     return runEngine(message, false);
-}
-
-QThreadPool& IsolateEncryptionService::workerPool() {
-    // The semaphore bounds the jobs of one batch; the pool bounds all batches together.
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setMaxThreadCount(std::max(QThread::idealThreadCount(), 4));
-        return true;
-    }();
-    static_cast<void>(configured);
-    return pool;
 }
 
 } // namespace selvarin::services

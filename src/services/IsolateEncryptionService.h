@@ -48,29 +48,31 @@ public:
         std::function<void(int index, double fraction)> onFileProgress;
     };
 
-    IsolateEncryptionService() = delete;
+    // pool: where the jobs run; it bounds all batches together, a semaphore each batch.
+    explicit IsolateEncryptionService(QThreadPool& pool)
+        : m_pool(pool) {}
 
     // All or nothing: the output paths in input order, or the error of the job that failed first
     // (every other job still runs to its end). operation "encrypt" encrypts, anything else
     // decrypts.
-    static QCoro::Task<QStringList> processFilesInParallel(QStringList paths, int maxConcurrent,
-                                                           CompletionCallback onFileDone,
-                                                           QString operation, QString password,
-                                                           CancellationQuery isCancelled);
+    QCoro::Task<QStringList> processFilesInParallel(QStringList paths, int maxConcurrent,
+                                                    CompletionCallback onFileDone,
+                                                    QString operation, QString password,
+                                                    CancellationQuery isCancelled);
 
     // The truth about every file, in input order; never fails. existing says, for each path in
     // order, what its job does when the output's name is taken; when it is empty every job
     // replaces.
-    static QCoro::Task<std::vector<FileOutcome>>
+    QCoro::Task<std::vector<FileOutcome>>
     processFiles(QStringList paths, int maxConcurrent, QString operation, QString password,
                  CancellationQuery isCancelled, BatchCallbacks callbacks,
                  std::vector<engine::ExistingOutput> existing = {});
 
-    static QCoro::Task<FileJobResult>
+    QCoro::Task<FileJobResult>
     encryptFileInIsolate(QString path, QString password, CancellationQuery isCancelled,
                          ProgressCallback onProgress = {},
                          engine::ExistingOutput existing = engine::ExistingOutput::Replace);
-    static QCoro::Task<FileJobResult>
+    QCoro::Task<FileJobResult>
     decryptFileInIsolate(QString path, QString password, CancellationQuery isCancelled,
                          engine::ExistingOutput existing = engine::ExistingOutput::Replace);
 
@@ -79,21 +81,23 @@ public:
     struct BatchState;
 
 private:
-    static QCoro::Task<std::shared_ptr<BatchState>>
-    runBatch(QStringList paths, int maxConcurrent, QString operation, QString password,
-             CancellationQuery isCancelled, BatchCallbacks callbacks,
-             std::vector<engine::ExistingOutput> existing);
+    QCoro::Task<std::shared_ptr<BatchState>> runBatch(QStringList paths, int maxConcurrent,
+                                                      QString operation, QString password,
+                                                      CancellationQuery isCancelled,
+                                                      BatchCallbacks callbacks,
+                                                      std::vector<engine::ExistingOutput> existing);
     using Entry = detail::IsolateResultMessage (*)(const detail::IsolateMessage&);
 
-    static QCoro::Task<FileJobResult> runInIsolate(Entry entry, QString path, QString password,
-                                                   CancellationQuery isCancelled,
-                                                   ProgressCallback onProgress,
-                                                   engine::ExistingOutput existing);
+    QCoro::Task<FileJobResult> runInIsolate(Entry entry, QString path, QString password,
+                                            CancellationQuery isCancelled,
+                                            ProgressCallback onProgress,
+                                            engine::ExistingOutput existing);
     static detail::IsolateResultMessage
     encryptionIsolateEntry(const detail::IsolateMessage& message);
     static detail::IsolateResultMessage
     decryptionIsolateEntry(const detail::IsolateMessage& message);
-    static QThreadPool& workerPool();
+
+    QThreadPool& m_pool;
 };
 
 } // namespace selvarin::services

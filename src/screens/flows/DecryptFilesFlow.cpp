@@ -2,7 +2,6 @@
 
 #include "screens/common/ScreenText.h"
 #include "screens/flows/EncryptionSelection.h"
-#include "screens/flows/FlowWorkers.h"
 #include "screens/logs/ActivityLog.h"
 
 #include "engine/AdvancedEncryptionService.h"
@@ -11,8 +10,8 @@
 #include "engine/FileIdentity.h"
 #include "engine/FileSystemValidator.h"
 #include "records/PreferencesStore.h"
+#include "services/AppServices.h"
 #include "services/AutoEncryptionService.h"
-#include "services/IsolateEncryptionService.h"
 #include "services/WorkerCall.h"
 #include "ui/UserPrompts.h"
 
@@ -155,8 +154,11 @@ QStringList bulleted(const QStringList& lines, const QString& bullet) {
 
 } // namespace
 
-DecryptFilesFlow::DecryptFilesFlow(ui::UserPrompts& prompts, QObject* screen)
-    : m_prompts(prompts)
+DecryptFilesFlow::DecryptFilesFlow(services::AppServices& services, ActivityLog& activityLog,
+                                   ui::UserPrompts& prompts, QObject* screen)
+    : m_services(services)
+    , m_activityLog(activityLog)
+    , m_prompts(prompts)
     , m_screen(screen) {}
 
 QCoro::Task<void> DecryptFilesFlow::run() {
@@ -188,7 +190,7 @@ QCoro::Task<void> DecryptFilesFlow::run() {
 }
 
 QCoro::Task<bool> DecryptFilesFlow::prepare() {
-    m_lockout.emplace(records::PreferencesStore::shared());
+    m_lockout.emplace(m_services.store());
     if (const std::optional<qint64> minutes = m_lockout->blockedMinutes(now())) {
         m_prompts.showToneMessage(DecryptionLockout::blockedText(*minutes), ui::MessageTone::error,
                                   5000);
@@ -216,7 +218,7 @@ QCoro::Task<bool> DecryptFilesFlow::prepare() {
     std::function<DecryptionSelection(const ProgressReport&)> sort =
         [paths](const ProgressReport&) { return classify(paths); };
     QCoro::Task<DecryptionSelection> sorting =
-        runOnWorker<DecryptionSelection>(&flowWorkers(), std::move(sort));
+        runOnWorker<DecryptionSelection>(m_services.pools().screenWork(), std::move(sort));
     const DecryptionSelection selection = co_await std::move(sorting);
     if (!alive()) {
         co_return false;
@@ -260,7 +262,8 @@ QCoro::Task<bool> DecryptFilesFlow::prepare() {
     std::function<QStringList(const ProgressReport&)> look = [containers](const ProgressReport&) {
         return existingOutputs(containers);
     };
-    QCoro::Task<QStringList> looking = runOnWorker<QStringList>(&flowWorkers(), std::move(look));
+    QCoro::Task<QStringList> looking =
+        runOnWorker<QStringList>(m_services.pools().screenWork(), std::move(look));
     const QStringList existing = co_await std::move(looking);
     if (!alive()) {
         co_return false;
@@ -310,7 +313,7 @@ QCoro::Task<bool> DecryptFilesFlow::prepare() {
         m_names << displayName(path);
     }
 
-    services::AutoEncryptionService& autoEncryption = services::AutoEncryptionService::instance();
+    services::AutoEncryptionService& autoEncryption = m_services.autoEncryption();
     QCoro::Task<void> loading = autoEncryption.loadConfig();
     co_await std::move(loading);
     if (!alive()) {
@@ -388,7 +391,8 @@ QCoro::Task<ui::KeyCheckOutcome> DecryptFilesFlow::checkKey(QString key) {
     std::function<bool(const ProgressReport&)> work = [container, typed](const ProgressReport&) {
         return AdvancedEncryptionService::validatePassword(container, typed);
     };
-    QCoro::Task<bool> checking = runOnWorker<bool>(&flowWorkers(), std::move(work));
+    QCoro::Task<bool> checking =
+        runOnWorker<bool>(m_services.pools().screenWork(), std::move(work));
     bool right = false;
     try {
         right = co_await std::move(checking);
@@ -432,7 +436,7 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
         whenTaken.push_back(m_replaceable.contains(path) ? engine::ExistingOutput::Replace
                                                          : engine::ExistingOutput::Refuse);
     }
-    QCoro::Task<std::vector<services::FileOutcome>> batch = IsolateEncryptionService::processFiles(
+    QCoro::Task<std::vector<services::FileOutcome>> batch = m_services.fileJobs().processFiles(
         m_files, jobs, QStringLiteral("decrypt"), m_key, [stop] { return stop->load(); },
         std::move(callbacks), std::move(whenTaken));
     const std::vector<services::FileOutcome> outcomes = co_await std::move(batch);
@@ -453,7 +457,7 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
                 return removeContainers(containers, written, read);
             };
         QCoro::Task<std::vector<Removal>> removing =
-            runOnWorker<std::vector<Removal>>(&flowWorkers(), std::move(work));
+            runOnWorker<std::vector<Removal>>(m_services.pools().screenWork(), std::move(work));
         removals = co_await std::move(removing);
     } else {
         for (const services::FileOutcome& outcome : outcomes) {
@@ -477,8 +481,8 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
         }
         if (removal.decrypted) {
             m_decrypted << name + QStringLiteral(" → ") + displayName(outcome.outputPath);
-            ActivityLog::shared().add(QStringLiteral("Decrypted"), outcome.inputPath,
-                                      decryptedFormat, decryptedMode);
+            m_activityLog.add(QStringLiteral("Decrypted"), outcome.inputPath, decryptedFormat,
+                              decryptedMode);
         } else {
             m_failed << name + QStringLiteral(": ") + removal.error;
         }
@@ -511,8 +515,9 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
     static_cast<void>(shown);
 }
 
-QCoro::Task<void> decryptSelectedFiles(ui::UserPrompts& prompts, QObject* screen) {
-    DecryptFilesFlow flow(prompts, screen);
+QCoro::Task<void> decryptSelectedFiles(services::AppServices& services, ActivityLog& activityLog,
+                                       ui::UserPrompts& prompts, QObject* screen) {
+    DecryptFilesFlow flow(services, activityLog, prompts, screen);
     QCoro::Task<void> running = flow.run();
     co_await std::move(running);
 }

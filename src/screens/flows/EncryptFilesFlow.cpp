@@ -3,15 +3,14 @@
 #include "screens/browser/ManuallyEncryptedFiles.h"
 #include "screens/common/ScreenText.h"
 #include "screens/flows/EncryptionSelection.h"
-#include "screens/flows/FlowWorkers.h"
 #include "screens/logs/ActivityLog.h"
 
 #include "engine/AdvancedEncryptionService.h"
 #include "engine/Console.h"
 #include "engine/EngineError.h"
 #include "engine/FileIdentity.h"
+#include "services/AppServices.h"
 #include "services/HiddenFilesService.h"
-#include "services/IsolateEncryptionService.h"
 #include "services/WorkerCall.h"
 #include "ui/UserPrompts.h"
 
@@ -100,9 +99,12 @@ Deletion deleteOriginal(const QString& original, const QString& container,
 
 } // namespace
 
-EncryptFilesFlow::EncryptFilesFlow(ui::UserPrompts& prompts, QObject* screen,
+EncryptFilesFlow::EncryptFilesFlow(services::AppServices& services, ActivityLog& activityLog,
+                                   ui::UserPrompts& prompts, QObject* screen,
                                    std::function<void()> refreshEncryptedFiles)
-    : m_prompts(prompts)
+    : m_services(services)
+    , m_activityLog(activityLog)
+    , m_prompts(prompts)
     , m_screen(screen)
     , m_refreshEncryptedFiles(std::move(refreshEncryptedFiles)) {}
 
@@ -160,7 +162,7 @@ QCoro::Task<void> EncryptFilesFlow::encryptPicked(QString key) {
     std::function<EncryptionSelection(const ProgressReport&)> sort =
         [paths](const ProgressReport&) { return EncryptionSelection::classify(paths); };
     QCoro::Task<EncryptionSelection> sorting =
-        runOnWorker<EncryptionSelection>(&flowWorkers(), std::move(sort));
+        runOnWorker<EncryptionSelection>(m_services.pools().screenWork(), std::move(sort));
     const EncryptionSelection selection = co_await std::move(sorting);
     if (!alive()) {
         co_return;
@@ -259,7 +261,7 @@ QCoro::Task<void> EncryptFilesFlow::encryptAll(QString key) {
 
     IsolateEncryptionService::BatchCallbacks callbacks;
     callbacks.onFileDone = [progress](int done, int total) { progress->fileDone(done, total); };
-    QCoro::Task<std::vector<services::FileOutcome>> batch = IsolateEncryptionService::processFiles(
+    QCoro::Task<std::vector<services::FileOutcome>> batch = m_services.fileJobs().processFiles(
         m_files, jobs, QStringLiteral("encrypt"), key, cancelled, std::move(callbacks),
         std::vector<engine::ExistingOutput>(static_cast<std::size_t>(m_files.size()),
                                             engine::ExistingOutput::Refuse));
@@ -290,7 +292,7 @@ QCoro::Task<void> EncryptFilesFlow::encryptAll(QString key) {
                 // A container that appeared since the files were sorted is refused, not
                 // replaced.
                 QCoro::Task<services::FileJobResult> one =
-                    IsolateEncryptionService::encryptFileInIsolate(
+                    m_services.fileJobs().encryptFileInIsolate(
                         m_files[i], key, cancelled,
                         [progress, i](double fraction) { progress->fileFraction(i, fraction); },
                         engine::ExistingOutput::Refuse);
@@ -320,8 +322,7 @@ void EncryptFilesFlow::recordSuccess(int index, const QString& containerPath,
                                      const engine::FileIdentity& originalRead) {
     m_encrypted << m_names[index] + QStringLiteral(" → ") + displayName(containerPath);
     m_containers.push_back({m_files[index], containerPath, originalRead});
-    ActivityLog::shared().add(QStringLiteral("Encrypted"), m_files[index], encryptedFormat,
-                              encryptedMode);
+    m_activityLog.add(QStringLiteral("Encrypted"), m_files[index], encryptedFormat, encryptedMode);
 }
 
 QCoro::Task<void> EncryptFilesFlow::offerDeletion() {
@@ -345,7 +346,7 @@ QCoro::Task<void> EncryptFilesFlow::offerDeletion() {
             return results;
         };
     QCoro::Task<std::vector<Deletion>> deleting =
-        runOnWorker<std::vector<Deletion>>(&flowWorkers(), std::move(work));
+        runOnWorker<std::vector<Deletion>>(m_services.pools().screenWork(), std::move(work));
     const std::vector<Deletion> results = co_await std::move(deleting);
     int deleted = 0;
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -353,7 +354,7 @@ QCoro::Task<void> EncryptFilesFlow::offerDeletion() {
         switch (results[i].result) {
         case Deletion::Result::deleted:
             console(QStringLiteral("Deleted original file: ") + original);
-            ActivityLog::shared().add(QStringLiteral("Original Deleted"), original);
+            m_activityLog.add(QStringLiteral("Original Deleted"), original);
             ++deleted;
             break;
         case Deletion::Result::missing:
@@ -391,7 +392,7 @@ QCoro::Task<void> EncryptFilesFlow::offerHiding() {
         console(QStringLiteral("Attempting to hide file at path: ") + container);
         QCoro::Task<bool> hiding = toggleFileVisibility(container);
         if (co_await std::move(hiding)) {
-            ActivityLog::shared().add(QStringLiteral("Hidden"), container);
+            m_activityLog.add(QStringLiteral("Hidden"), container);
             ++hidden;
         }
     }
@@ -405,7 +406,7 @@ QCoro::Task<bool> EncryptFilesFlow::toggleFileVisibility(QString path) {
     m_prompts.showBusy(QStringLiteral("Hiding file..."), displayName(path));
     QString failure;
     try {
-        QCoro::Task<void> hiding = services::HiddenFilesService::instance().hideFile(path, {});
+        QCoro::Task<void> hiding = m_services.hiddenFiles().hideFile(path, {});
         co_await std::move(hiding);
     } catch (const std::exception& error) {
         failure = errorTextOf(error);
@@ -438,9 +439,10 @@ void EncryptFilesFlow::registerContainers() {
     }
 }
 
-QCoro::Task<void> encryptSelectedFiles(ui::UserPrompts& prompts, QObject* screen,
+QCoro::Task<void> encryptSelectedFiles(services::AppServices& services, ActivityLog& activityLog,
+                                       ui::UserPrompts& prompts, QObject* screen,
                                        std::function<void()> refreshEncryptedFiles) {
-    EncryptFilesFlow flow(prompts, screen, std::move(refreshEncryptedFiles));
+    EncryptFilesFlow flow(services, activityLog, prompts, screen, std::move(refreshEncryptedFiles));
     QCoro::Task<void> running = flow.run();
     co_await std::move(running);
 }

@@ -16,7 +16,13 @@ namespace selvarin::ui {
 class UserPrompts;
 }
 
+namespace selvarin::services {
+class AppServices;
+}
+
 namespace selvarin::screens {
+
+class ActivityLog;
 
 // The user-driven encryption of picked files, run from the home screen: warning, key, picking,
 // sorting out what must not be encrypted, confirmation, encryption in workers with progress,
@@ -28,7 +34,8 @@ class EncryptFilesFlow final {
 public:
     // screen: the page the dialogs belong to (must not be null); prompts must live as long as it.
     // refreshEncryptedFiles: called when the list of containers changed (may be empty).
-    EncryptFilesFlow(ui::UserPrompts& prompts, QObject* screen,
+    EncryptFilesFlow(services::AppServices& services, ActivityLog& activityLog,
+                     ui::UserPrompts& prompts, QObject* screen,
                      std::function<void()> refreshEncryptedFiles);
 
     QCoro::Task<void> run();
@@ -47,6 +54,8 @@ private:
     QCoro::Task<void> offerHiding();
     void registerContainers();
 
+    services::AppServices& m_services;
+    ActivityLog& m_activityLog;
     ui::UserPrompts& m_prompts;
     QPointer<QObject> m_screen;
     std::function<void()> m_refreshEncryptedFiles;
@@ -65,7 +74,8 @@ private:
 };
 
 // The "Encrypt File" button's flow.
-QCoro::Task<void> encryptSelectedFiles(ui::UserPrompts& prompts, QObject* screen,
+QCoro::Task<void> encryptSelectedFiles(services::AppServices& services, ActivityLog& activityLog,
+                                       ui::UserPrompts& prompts, QObject* screen,
                                        std::function<void()> refreshEncryptedFiles = {});
 
 } // namespace selvarin::screens
