@@ -231,3 +231,40 @@ TEST_F(FileJobs, CancellationWhileRunningStopsTheWorkerAndRemovesItsWorkingFile)
         }
     }
 }
+
+TEST_F(FileJobs, EachJobReplacesOrRefusesATakenOutputAsAskedAndNamesWhatItRead) {
+    const QStringList paths = makeFiles(3, 1000);
+    for (const QString& path : paths) {
+        writeFile((path + ".encrypted").toStdString(), "a container made elsewhere");
+    }
+    using selvarin::engine::ExistingOutput;
+    const auto outcomes = finish(IsolateEncryptionService::processFiles(
+        paths, 2, "encrypt", password, [] { return false; }, {},
+        {ExistingOutput::Refuse, ExistingOutput::Replace, ExistingOutput::Refuse}));
+    ASSERT_EQ(outcomes.size(), 3u);
+    for (int i : {0, 2}) {
+        EXPECT_FALSE(outcomes[i].success);
+        EXPECT_EQ(outcomes[i].error, "FileSystemException: A file already exists at the "
+                                     "destination, path = '" +
+                                         paths[i] + ".encrypted'");
+        EXPECT_EQ(readFile((paths[i] + ".encrypted").toStdString()),
+                  Bytes(std::string_view("a container made elsewhere").begin(),
+                        std::string_view("a container made elsewhere").end()));
+    }
+    ASSERT_TRUE(outcomes[1].success);
+    EXPECT_TRUE(AdvancedEncryptionService::validatePassword(outcomes[1].outputPath.toStdString(),
+                                                            password.toStdString()));
+    EXPECT_EQ(outcomes[1].input, *selvarin::engine::FileIdentity::ofPath(paths[1].toStdString()));
+    EXPECT_TRUE(leftovers().empty());
+
+    // The same for one decryption: the plain file beside the container is left alone.
+    const QString container = outcomes[1].outputPath;
+    EXPECT_EQ(errorMessageOf([&] {
+                  (void)finish(IsolateEncryptionService::decryptFileInIsolate(
+                      container, password, {}, ExistingOutput::Refuse));
+              }).rfind("FileSystemException: A file already exists at the destination", 0),
+              0u);
+    const auto read =
+        finish(IsolateEncryptionService::decryptFileInIsolate(container, password, {}));
+    EXPECT_EQ(read.input, *selvarin::engine::FileIdentity::ofPath(container.toStdString()));
+}

@@ -7,6 +7,7 @@
 #include "engine/AdvancedEncryptionService.h"
 #include "engine/Console.h"
 #include "engine/EngineError.h"
+#include "engine/FileIdentity.h"
 #include "engine/FileSystemValidator.h"
 #include "records/PreferencesStore.h"
 #include "services/AppServices.h"
@@ -83,9 +84,24 @@ struct Removal {
     QString error;
 };
 
-// A container goes only when its plain copy is on disk and no other container of the run was
-// decrypted to the same name (the later one would have replaced the earlier one's content).
-std::vector<Removal> removeContainers(const QStringList& containers, const QStringList& outputs) {
+Removal removeReadContainer(const std::string& container, const engine::FileIdentity& read) {
+    try {
+        if (engine::removeIfUnchanged(container, read)) {
+            return {true, {}};
+        }
+        return {true,
+                errorTextOf(engine::FileSystemError(
+                    "The encrypted file changed after it was decrypted; it was kept", container))};
+    } catch (const std::exception& error) {
+        return {true, errorTextOf(error)};
+    }
+}
+
+// A container goes only when its plain copy is on disk, no other container of the run was
+// decrypted to the same name (the later one would have replaced the earlier one's content), and
+// it still is the file that was read.
+std::vector<Removal> removeContainers(const QStringList& containers, const QStringList& outputs,
+                                      const std::vector<engine::FileIdentity>& read) {
     namespace fs = std::filesystem;
     QHash<QString, int> uses;
     for (const QString& output : outputs) {
@@ -107,11 +123,8 @@ std::vector<Removal> removeContainers(const QStringList& containers, const QStri
                                            "The decrypted file is missing; the encrypted file "
                                            "was kept",
                                            output.toStdString()))});
-        } else if (!fs::remove(container, code) && code) {
-            removals.push_back({true, errorTextOf(engine::FileSystemError(
-                                          "Cannot delete file: " + code.message(), container))});
         } else {
-            removals.push_back({true, {}});
+            removals.push_back(removeReadContainer(container, read[static_cast<std::size_t>(i)]));
         }
     }
     return removals;
@@ -273,7 +286,14 @@ QCoro::Task<bool> DecryptFilesFlow::prepare() {
         if (!alive()) {
             co_return false;
         }
-        if (!replace) {
+        if (replace) {
+            for (const QString& path : m_files) {
+                if (existing.contains(QString::fromStdString(
+                        AdvancedEncryptionService::decryptedPathFor(path.toStdString())))) {
+                    m_replaceable << path;
+                }
+            }
+        } else {
             QStringList kept;
             for (const QString& path : m_files) {
                 const QString output = QString::fromStdString(
@@ -410,9 +430,15 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
     services::IsolateEncryptionService::BatchCallbacks callbacks;
     callbacks.onFileDone = [progress](int done, int total) { progress->fileDone(done, total); };
     const auto stop = progress->cancellation();
+    // Only a plain file the user gave up is replaced; one that appeared since is refused.
+    std::vector<engine::ExistingOutput> whenTaken;
+    for (const QString& path : m_files) {
+        whenTaken.push_back(m_replaceable.contains(path) ? engine::ExistingOutput::Replace
+                                                         : engine::ExistingOutput::Refuse);
+    }
     QCoro::Task<std::vector<services::FileOutcome>> batch = m_services.fileJobs().processFiles(
         m_files, jobs, QStringLiteral("decrypt"), m_key, [stop] { return stop->load(); },
-        std::move(callbacks));
+        std::move(callbacks), std::move(whenTaken));
     const std::vector<services::FileOutcome> outcomes = co_await std::move(batch);
 
     const bool allDecrypted = std::all_of(outcomes.begin(), outcomes.end(),
@@ -421,12 +447,14 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
     if (allDecrypted) {
         const QStringList containers = m_files;
         QStringList written;
+        std::vector<engine::FileIdentity> read;
         for (const services::FileOutcome& outcome : outcomes) {
             written << outcome.outputPath;
+            read.push_back(outcome.input);
         }
         std::function<std::vector<Removal>(const ProgressReport&)> work =
-            [containers, written](const ProgressReport&) {
-                return removeContainers(containers, written);
+            [containers, written, read](const ProgressReport&) {
+                return removeContainers(containers, written, read);
             };
         QCoro::Task<std::vector<Removal>> removing =
             runOnWorker<std::vector<Removal>>(m_services.pools().screenWork(), std::move(work));

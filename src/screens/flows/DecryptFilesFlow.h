@@ -54,7 +54,8 @@ private:
     QPointer<QObject> m_screen;
     std::optional<DecryptionLockout> m_lockout;
 
-    QStringList m_files; // full paths to decrypt
+    QStringList m_files;       // full paths to decrypt
+    QStringList m_replaceable; // of m_files, those whose existing plain file the user gave up
     QStringList m_names;
     QString m_key;
     std::optional<FileBatchProgress> m_progress;

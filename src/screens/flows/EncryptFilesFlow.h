@@ -2,13 +2,14 @@
 
 #include "screens/flows/FileBatchProgress.h"
 
+#include "engine/FileIdentity.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace selvarin::ui {
@@ -47,7 +48,8 @@ private:
     [[nodiscard]] bool alive() const { return !m_screen.isNull(); }
     QCoro::Task<void> encryptPicked(QString key);
     QCoro::Task<void> encryptAll(QString key);
-    void recordSuccess(int index, const QString& containerPath);
+    void recordSuccess(int index, const QString& containerPath,
+                       const engine::FileIdentity& originalRead);
     QCoro::Task<void> offerDeletion();
     QCoro::Task<void> offerHiding();
     void registerContainers();
@@ -61,9 +63,14 @@ private:
     QStringList m_files; // full paths to encrypt
     QStringList m_names;
     std::optional<FileBatchProgress> m_progress;
-    QStringList m_encrypted;                               // "file → container"
-    QStringList m_failed;                                  // "file: why"
-    std::vector<std::pair<QString, QString>> m_containers; // original path, container path
+    struct MadeContainer {
+        QString original;
+        QString container;
+        engine::FileIdentity originalRead; // the original as it was encrypted
+    };
+    QStringList m_encrypted; // "file → container"
+    QStringList m_failed;    // "file: why"
+    std::vector<MadeContainer> m_containers;
 };
 
 // The "Encrypt File" button's flow.

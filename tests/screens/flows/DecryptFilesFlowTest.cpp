@@ -291,6 +291,34 @@ TEST_F(DecryptFilesFlowTest, ANewerPlainFileIsReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_TRUE(exists(a));
 }
 
+TEST_F(DecryptFilesFlowTest, APlainFileThatAppearsAfterTheQuestionIsNeverReplaced) {
+    const QString agreed = makeContainer(dir.file("agreed.txt.encrypted"), "agreed", "k");
+    const QString late = makeContainer(dir.file("late.txt.encrypted"), "old", "k");
+    const QString free = makeContainer(dir.file("free.txt.encrypted"), "free", "k");
+    writeFile(dir.file("agreed.txt"), "given up by the user");
+    user.fileAnswers = {QStringList{agreed, late, free}};
+    user.checkedKeyAnswers = {QString("k")};
+    user.yesNoAnswers = {true, true}; // replace agreed.txt, confirm
+    user.onDialog = [&](const QString& title) {
+        if (title == "Confirm File Access") {
+            writeFile(dir.file("late.txt"), "written while the user was deciding");
+        }
+    };
+    run();
+
+    EXPECT_EQ(contentOf(qpath(dir.file("agreed.txt"))), "agreed");
+    EXPECT_EQ(contentOf(qpath(dir.file("late.txt"))), "written while the user was deciding");
+    EXPECT_EQ(contentOf(qpath(dir.file("free.txt"))), "free");
+    for (const QString& container : {agreed, late, free}) {
+        EXPECT_TRUE(exists(container)) << "not every file was decrypted: every container stays";
+    }
+    const QString outcome = user.asked.last();
+    EXPECT_TRUE(outcome.contains("Failed to decrypt (1):\n✗ late.txt.encrypted: "))
+        << outcome.toStdString();
+    EXPECT_TRUE(outcome.contains("A file already exists at the destination"))
+        << outcome.toStdString();
+}
+
 TEST_F(DecryptFilesFlowTest, NotesFilesInWatchedFoldersByPlainPrefix) {
     AutoEncryptionService& service = services.autoEncryption();
     const QString watched = qpath(dir.file("Data"));

@@ -291,12 +291,16 @@ TEST_F(EncryptFilesFlowTest, DeletesOnlyOriginalsWhoseContainerIsThere) {
     const QString gone = file("gone.txt", "1");
     const QString lost = file("lost.txt", "2");
     const QString kept = file("kept.txt", "3");
-    pick({gone, lost, kept});
+    const QString saved = file("saved.txt", "4");
+    pick({gone, lost, kept, saved});
     user.yesNoAnswers.insert(user.yesNoAnswers.end(), {true, true, false});
     user.onDialog = [&](const QString& title) {
         if (title == "Delete Original Files?") {
             std::filesystem::remove(gone.toStdString()); // another program was quicker
             std::filesystem::remove((lost + ".encrypted").toStdString());
+            // An editor saves a newer version the way editors do: a new file renamed over it.
+            writeFile(dir.file("saved.txt.new"), "4, edited since");
+            std::filesystem::rename(dir.file("saved.txt.new"), saved.toStdString());
         }
     };
     const std::string console = runCapturingConsole();
@@ -304,6 +308,8 @@ TEST_F(EncryptFilesFlowTest, DeletesOnlyOriginalsWhoseContainerIsThere) {
     EXPECT_EQ(user.toneMessages.at(0).text, "Deleted 1 original files");
     EXPECT_EQ(contentOf(lost), "2") << "its container vanished: the original is all there is";
     EXPECT_NE(console.find("Error deleting original file lost.txt: "), std::string::npos);
+    EXPECT_EQ(contentOf(saved), "4, edited since") << "not the file that was encrypted";
+    EXPECT_NE(console.find("Error deleting original file saved.txt: "), std::string::npos);
     EXPECT_EQ(console.find("Error deleting original file gone.txt"), std::string::npos);
     EXPECT_FALSE(exists(kept));
     for (const auto& entry : activityLog.entries()) {
