@@ -238,7 +238,7 @@ TEST_F(FileJobs, EachJobReplacesOrRefusesATakenOutputAsAskedAndNamesWhatItRead) 
         writeFile((path + ".encrypted").toStdString(), "a container made elsewhere");
     }
     using selvarin::engine::ExistingOutput;
-    const auto outcomes = finish(IsolateEncryptionService::processFiles(
+    const auto outcomes = finish(jobs.processFiles(
         paths, 2, "encrypt", password, [] { return false; }, {},
         {ExistingOutput::Refuse, ExistingOutput::Replace, ExistingOutput::Refuse}));
     ASSERT_EQ(outcomes.size(), 3u);
@@ -260,11 +260,10 @@ TEST_F(FileJobs, EachJobReplacesOrRefusesATakenOutputAsAskedAndNamesWhatItRead) 
     // The same for one decryption: the plain file beside the container is left alone.
     const QString container = outcomes[1].outputPath;
     EXPECT_EQ(errorMessageOf([&] {
-                  (void)finish(IsolateEncryptionService::decryptFileInIsolate(
-                      container, password, {}, ExistingOutput::Refuse));
+                  (void)finish(
+                      jobs.decryptFileInIsolate(container, password, {}, ExistingOutput::Refuse));
               }).rfind("FileSystemException: A file already exists at the destination", 0),
               0u);
-    const auto read =
-        finish(IsolateEncryptionService::decryptFileInIsolate(container, password, {}));
+    const auto read = finish(jobs.decryptFileInIsolate(container, password, {}));
     EXPECT_EQ(read.input, *selvarin::engine::FileIdentity::ofPath(container.toStdString()));
 }

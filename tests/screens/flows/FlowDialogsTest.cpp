@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace selvarin;
+using selvarin::testing::eventually;
 using selvarin::testing::finish;
 
 namespace {
