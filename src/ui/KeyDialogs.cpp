@@ -104,6 +104,8 @@ QCoro::Task<std::optional<QString>> WidgetPrompts::askNewKey(QString title, QStr
     layout->addWidget(second);
     const DialogButtons buttons =
         addDialogButtons(dialog, layout, cancelButtonLabel, confirmButtonLabel);
+    // Enter moves on from the key to its confirmation; it never confirms a new key.
+    QObject::connect(first, &QLineEdit::returnPressed, second, [second] { second->setFocus(); });
     const auto key = std::make_shared<QString>();
     QPointer<MessageBar> messageBar = m_messageBar;
     QObject::connect(buttons.accept, &QPushButton::clicked, dialog,

@@ -1,6 +1,6 @@
 #include "gallery/ScreenGallery.h"
 
-#include "app/AutoLogout.h"
+#include "app/AppSessionControls.h"
 #include "engine/AdvancedEncryptionService.h"
 #include "records/PreferencesStore.h"
 #include "screens/autoencryption/AutoEncryptionPage.h"
@@ -10,6 +10,7 @@
 #include "screens/browser/EncryptedFilesPage.h"
 #include "screens/browser/FileViewerDialog.h"
 #include "screens/browser/ManuallyEncryptedFiles.h"
+#include "screens/browser/OpenedPlaintextFiles.h"
 #include "screens/browser/PlaintextPreview.h"
 #include "screens/entry/AgreementPage.h"
 #include "screens/entry/LoginPage.h"
@@ -26,6 +27,7 @@
 #include "support/PageHost.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
+#include "support/TestServices.h"
 #include "ui/WidgetPrompts.h"
 
 #include <QAbstractButton>
@@ -71,9 +73,12 @@ std::string writeSample(const TempDir& folder, const QString& name, qint64 size)
 
 struct GalleryStage::Parts {
     TempDir folder;
+    TestServices services{folder.file("preferences.ini")};
+    screens::OpenedPlaintextFiles openedFiles;
+    screens::ActivityLog activityLog;
     PageHost host;
     ui::WidgetPrompts prompts{host.navigator, host.messageBar};
-    app::AppSessionControls session;
+    app::AppSessionControls session{services.store};
 
     template <typename Page> Page* push(Page* page) {
         host.navigator->push(page);
@@ -81,8 +86,9 @@ struct GalleryStage::Parts {
     }
 
     screens::HomePage* home() {
-        return push(new screens::HomePage(QStringLiteral("Alex"), host.navigator, host.messageBar,
-                                          prompts, session, [] { return new QWidget; }));
+        return push(new screens::HomePage(QStringLiteral("Alex"), services.services, openedFiles,
+                                          activityLog, host.navigator, host.messageBar, prompts,
+                                          session, [] { return new QWidget; }));
     }
 
     QString container(const QString& name, qint64 size) {
@@ -112,8 +118,6 @@ template <typename Make> QWidget* showDialog(GalleryStage& stage, Make make) {
 
 GalleryStage::GalleryStage(QSize windowSize)
     : m_parts(std::make_unique<Parts>()) {
-    records::PreferencesStore::useSharedFile(
-        QString::fromStdString(m_parts->folder.file("preferences.ini")));
     m_parts->host.window.resize(windowSize);
 }
 
@@ -160,14 +164,15 @@ std::vector<Scene> galleryScenes() {
         {QStringLiteral("agreement"),
          [](Stage& stage) -> QWidget* {
              auto& parts = stage.parts();
-             parts.push(new AgreementPage(parts.host.navigator, parts.host.messageBar,
-                                          [] { return new QWidget; }));
+             parts.push(new AgreementPage(parts.services.store, parts.host.navigator,
+                                          parts.host.messageBar, [] { return new QWidget; }));
              return &stage.window();
          }},
         {QStringLiteral("login"),
          [](Stage& stage) -> QWidget* {
              auto& parts = stage.parts();
-             parts.push(new LoginPage(parts.session, [](const QString&) { return new QWidget; }));
+             parts.push(new LoginPage(parts.services.services, parts.session,
+                                      [](const QString&) { return new QWidget; }));
              return &stage.window();
          }},
         {QStringLiteral("home"),
@@ -178,7 +183,8 @@ std::vector<Scene> galleryScenes() {
         {QStringLiteral("encrypt-flow"),
          [](Stage& stage) -> QWidget* {
              HomePage* home = stage.parts().home();
-             encryptSelectedFiles(stage.parts().prompts, home);
+             encryptSelectedFiles(stage.parts().services.services, stage.parts().activityLog,
+                                  stage.parts().prompts, home);
              return visibleTopDialog();
          }},
         {QStringLiteral("browser"),
@@ -190,31 +196,32 @@ std::vector<Scene> galleryScenes() {
                    std::pair{longName, 3'000}}) {
                  ManuallyEncryptedFiles::add(parts.container(name, size));
              }
-             parts.push(new EncryptedFilesPage(parts.host.navigator, parts.prompts));
+             parts.push(new EncryptedFilesPage(parts.services.services, parts.openedFiles,
+                                               parts.host.navigator, parts.prompts));
              stage.settle();
              return &stage.window();
          }},
         {QStringLiteral("auto-encryption"),
          [](Stage& stage) -> QWidget* {
              auto& parts = stage.parts();
-             auto& service = services::AutoEncryptionService::instance();
+             auto& service = parts.services.services.autoEncryption();
              const QString folder = QString::fromStdString(parts.folder.path().string());
              finish(service.addFolder(folder, QStringLiteral("sample key")));
-             parts.push(new AutoEncryptionPage(parts.host.navigator, parts.host.messageBar,
-                                               parts.prompts));
+             parts.push(new AutoEncryptionPage(parts.services.services, parts.host.navigator,
+                                               parts.host.messageBar, parts.prompts));
              stage.settle();
              return &stage.window();
          }},
         {QStringLiteral("hidden-files"),
          [](Stage& stage) -> QWidget* {
              auto& parts = stage.parts();
-             auto& service = services::HiddenFilesService::instance();
+             auto& service = parts.services.services.hiddenFiles();
              for (const QString& name : {QStringLiteral("Passport scan.png"),
                                          QStringLiteral("Tax return 2026.pdf"), longName}) {
                  finish(service.hideFile(stage.sampleFile(name)));
              }
-             parts.push(
-                 new HiddenFilesPage(parts.host.navigator, parts.host.messageBar, parts.prompts));
+             parts.push(new HiddenFilesPage(parts.services.services, parts.host.navigator,
+                                            parts.host.messageBar, parts.prompts));
              stage.settle();
              return &stage.window();
          }},
@@ -275,7 +282,7 @@ std::vector<Scene> galleryScenes() {
          }},
         {QStringLiteral("account-password"),
          [](Stage& stage) -> QWidget* {
-             showChangePasswordDialog(&stage.window());
+             showChangePasswordDialog(stage.parts().services.services.accounts(), &stage.window());
              return visibleTopDialog();
          }},
         {QStringLiteral("wrong-key"),

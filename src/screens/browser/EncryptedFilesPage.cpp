@@ -41,7 +41,9 @@ void start(QCoro::Task<void> task) {
 
 } // namespace
 
-EncryptedFilesPage::EncryptedFilesPage(ui::Navigator* navigator, ui::UserPrompts& prompts,
+EncryptedFilesPage::EncryptedFilesPage(services::AppServices& services,
+                                       OpenedPlaintextFiles& openedFiles, ui::Navigator* navigator,
+                                       ui::UserPrompts& prompts,
                                        std::shared_ptr<platform::DefaultApplication> opener,
                                        QWidget* parent)
     : QWidget(parent)
@@ -50,7 +52,8 @@ EncryptedFilesPage::EncryptedFilesPage(ui::Navigator* navigator, ui::UserPrompts
     if (!opener) {
         opener = platform::DefaultApplication::system();
     }
-    m_browser = new EncryptedFilesBrowser(navigator, prompts, std::move(opener), this);
+    m_browser = new EncryptedFilesBrowser(services, openedFiles, navigator, prompts,
+                                          std::move(opener), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -169,14 +172,14 @@ void EncryptedFilesPage::showFiles() {
                 [browser](const QString& path) { start(browser->deleteEncryptedFile(path)); });
         // Each row finds its own status when it is built.
         const QPointer<EncryptedFileRow> target(row);
-        [](QPointer<EncryptedFileRow> target, QString path) -> QCoro::Task<void> {
-            QCoro::Task<EncryptedFilesBrowser::FileStatus> find =
-                EncryptedFilesBrowser::fileStatus(path);
+        [](EncryptedFilesBrowser* browser, QPointer<EncryptedFileRow> target,
+           QString path) -> QCoro::Task<void> {
+            QCoro::Task<EncryptedFilesBrowser::FileStatus> find = browser->fileStatus(path);
             const EncryptedFilesBrowser::FileStatus status = co_await std::move(find);
             if (target) {
                 target->setStatus(status.hidden, status.originalDeleted);
             }
-        }(target, files[i]);
+        }(browser, target, files[i]);
     }
     m_body->setCurrentIndex(files.isEmpty() ? EmptyPage : ListPage);
 }

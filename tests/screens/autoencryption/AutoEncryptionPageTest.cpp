@@ -12,6 +12,7 @@
 #include "services/AutoEncryptionService.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
+#include "support/TestServices.h"
 
 #include <nlohmann/json.hpp>
 
@@ -62,22 +63,11 @@ std::ostream& operator<<(std::ostream& out, const Controls& c) {
 class AutoEncryptionScreen : public ::testing::Test {
 protected:
     TempDir dir;
-    AutoEncryptionService& service = AutoEncryptionService::instance();
+    TestServices env{dir.file("prefs.ini")};
+    AutoEncryptionService& service = env.services.autoEncryption();
     PageHost host;
     ScriptedPrompts prompts;
     QPointer<AutoEncryptionPage> page;
-
-    void SetUp() override {
-        PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
-        // The service lives for the whole process: start every test from a clean slate.
-        for (const QString& folder : service.folders()) {
-            finish(service.removeFolder(folder));
-        }
-        finish(service.setDeleteOriginal(false));
-        finish(service.setEncryptExistingFiles(false));
-        finish(service.stopWatching());
-        finish(service.clearLogs());
-    }
 
     void TearDown() override {
         finish(service.stopWatching());
@@ -86,7 +76,7 @@ protected:
     }
 
     void open() {
-        page = new AutoEncryptionPage(host.navigator, host.messageBar, prompts);
+        page = new AutoEncryptionPage(env.services, host.navigator, host.messageBar, prompts);
         host.navigator->push(page);
         settle();
     }
@@ -311,9 +301,8 @@ TEST_F(AutoEncryptionScreen, OptionsAreStoredAndShownByANewScreen) {
     EXPECT_EQ(
         finish(service.getLogs()).filter("Original files will be deleted after encryption").size(),
         1);
-    const auto record =
-        SealedRecord::openFromPreferences(PreferencesStore::shared(), keys::autoEncryptionConfig,
-                                          selvarin::records::passphrases::autoEncryption);
+    const auto record = SealedRecord::openFromPreferences(
+        env.store, keys::autoEncryptionConfig, selvarin::records::passphrases::autoEncryption);
     ASSERT_TRUE(record.has_value());
     for (const auto& s : switches) {
         EXPECT_EQ(record->value(s.member, false), true) << s.member;
@@ -336,7 +325,7 @@ TEST_F(AutoEncryptionScreen, LogDialogShowsTheNewestFirstAndClears) {
                        .arg(i % 60, 2, 10, QChar('0'))
                        .arg(i);
     }
-    PreferencesStore::shared().setStringList(keys::autoEncryptionLog, entries);
+    env.store.setStringList(keys::autoEncryptionLog, entries);
     open();
 
     click("activityLogButton");
@@ -377,7 +366,7 @@ TEST_F(AutoEncryptionScreen, EncryptsExistingFilesOnDemandAfterConfirmation) {
     writeFile(top.toStdString(), std::string("top"));
     writeFile(deep.toStdString(), std::string("deep"));
     finish(service.addFolder(folder, "existing key"));
-    page = new AutoEncryptionPage(host.navigator, host.messageBar, prompts);
+    page = new AutoEncryptionPage(env.services, host.navigator, host.messageBar, prompts);
     host.navigator->push(page);
     // The stored configuration is read on a worker: meanwhile only the spinner shows.
     ASSERT_TRUE(page->isLoading());

@@ -24,13 +24,12 @@ const QString lastKeyQuestion = "Use Last Key?: Would you like to try the last k
 
 class Browser : public BrowserFixture {
 protected:
-    EncryptedFilesBrowser browser{navigator, prompts, platform::DefaultApplication::system()};
+    EncryptedFilesBrowser browser{services, openedFiles, navigator, prompts,
+                                  platform::DefaultApplication::system()};
 
     void load() { finish(browser.loadEncryptedFiles()); }
-    static qint64 failedAttempts() {
-        return records::PreferencesStore::shared()
-            .getInt(records::keys::decryptionFailedAttempts)
-            .value_or(0);
+    qint64 failedAttempts() {
+        return env.store.getInt(records::keys::decryptionFailedAttempts).value_or(0);
     }
 
     // Views the container and, once the viewer is up, lets act() handle it.
@@ -71,11 +70,11 @@ TEST_F(Browser, ListsHandMadeAndWatchedContainersOnceLessHiddenOnes) {
 
     // A hidden container, and a new one written where it used to be.
     const QString hiddenAgain = makeContainer("watched/h.txt", "old");
-    finish(HiddenFilesService::instance().hideFile(hiddenAgain));
+    finish(services.hiddenFiles().hideFile(hiddenAgain));
     ASSERT_EQ(makeContainer("watched/h.txt", "new"), hiddenAgain);
     ManuallyEncryptedFiles::add(hiddenAgain);
 
-    auto& watcher = services::AutoEncryptionService::instance();
+    auto& watcher = services.autoEncryption();
     finish(watcher.addFolder(path("watched"), "k1"));
     finish(watcher.addFolder(path("does-not-exist"), "k2"));
     finish(watcher.addFolder(path("made"), "k3"));
@@ -197,8 +196,8 @@ TEST_F(Browser, WrongKeysBlockViewingAsTheyBlockDecrypting) {
     EXPECT_EQ(visibleTopLevel("fileViewerDialog"), nullptr);
 
     // Once the block is over, the right key opens the file again.
-    records::PreferencesStore::shared().setInt(records::keys::lastDecryptionFailureTime,
-                                               QDateTime::currentMSecsSinceEpoch() - 300'000);
+    env.store.setInt(records::keys::lastDecryptionFailureTime,
+                     QDateTime::currentMSecsSinceEpoch() - 300'000);
     viewAndCancel(container);
     EXPECT_EQ(prompts.asked, QStringList{keyQuestion});
     EXPECT_TRUE(browser.hasLastUsedKey());
@@ -308,11 +307,11 @@ TEST_F(Browser, OpeningHandsAPrivateCopyToTheDesktopAndRemovesItAfterwards) {
     writeFile(exitCode, "0");
     view(container, [](QWidget* viewer) { click(viewer, "openButton"); });
     EXPECT_NE(temporaryFolder(), tempBefore);
-    EXPECT_EQ(screens::OpenedPlaintextFiles::instance().count(), 1);
+    EXPECT_EQ(openedFiles.count(), 1);
     // What quitting the application emits; the signal is private to the application.
     ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
     EXPECT_EQ(temporaryFolder(), tempBefore);
-    EXPECT_EQ(screens::OpenedPlaintextFiles::instance().count(), 0);
+    EXPECT_EQ(openedFiles.count(), 0);
 }
 
 TEST_F(Browser, DeletingUpdatesListKeysHandMadeListAndOnlyADeadRegistryEntry) {
@@ -328,8 +327,8 @@ TEST_F(Browser, DeletingUpdatesListKeysHandMadeListAndOnlyADeadRegistryEntry) {
     EXPECT_TRUE(prompts.messages.isEmpty());
 
     // The registry names this path for a file whose stored copy is gone.
-    finish(HiddenFilesService::instance().hideFile(container));
-    auto registry = finish(HiddenFilesService::instance().getHiddenFiles());
+    finish(services.hiddenFiles().hideFile(container));
+    auto registry = finish(services.hiddenFiles().getHiddenFiles());
     ASSERT_EQ(registry.size(), 1u);
     fs::remove(registry[0].first.toStdString());
     ASSERT_EQ(makeContainer("a.txt", "again"), container);
@@ -340,19 +339,19 @@ TEST_F(Browser, DeletingUpdatesListKeysHandMadeListAndOnlyADeadRegistryEntry) {
     EXPECT_FALSE(browser.files().contains(container));
     EXPECT_FALSE(browser.hasCachedKey(container));
     EXPECT_FALSE(ManuallyEncryptedFiles::paths().contains(container));
-    EXPECT_TRUE(finish(HiddenFilesService::instance().getHiddenFiles()).empty());
+    EXPECT_TRUE(finish(services.hiddenFiles().getHiddenFiles()).empty());
 
     // A hidden file still in storage keeps its entry: deleting another file at its old place
     // must not make it impossible to restore.
     const QString again = makeContainer("b.txt", "b");
-    finish(HiddenFilesService::instance().hideFile(again));
+    finish(services.hiddenFiles().hideFile(again));
     ASSERT_EQ(makeContainer("b.txt", "newer"), again);
     prompts.messages.clear();
     deleteWithAnswer(again, "deleteButton");
     EXPECT_EQ(prompts.messages, QStringList{"File deleted successfully"});
-    registry = finish(HiddenFilesService::instance().getHiddenFiles());
+    registry = finish(services.hiddenFiles().getHiddenFiles());
     ASSERT_EQ(registry.size(), 1u);
-    finish(HiddenFilesService::instance().showFile(registry[0].first));
+    finish(services.hiddenFiles().showFile(registry[0].first));
     const Bytes restored = readFile(again.toStdString());
     EXPECT_EQ(restored.size(), 92u + 1u + 32u) << "the hidden container came back";
 }
@@ -376,7 +375,7 @@ TEST_F(Browser, ScanningAddsNewContainersWithProgressLines) {
     ManuallyEncryptedFiles::add(inList);
     load();
     const QString hidden = makeContainer("scan/h.txt", "h");
-    finish(HiddenFilesService::instance().hideFile(hidden));
+    finish(services.hiddenFiles().hideFile(hidden));
     ASSERT_EQ(makeContainer("scan/h.txt", "h2"), hidden);
     fs::create_directories(dir.path() / "scan" / "many");
     for (int i = 0; i < 120; ++i) {
@@ -425,14 +424,14 @@ TEST_F(Browser, StatusOfARow) {
     const QString doubled = path("a.encrypted.encrypted");
     writeFile(doubled.toStdString(), "x");
     writeFile(dir.file("a.encrypted"), "only one ending removed would find this");
-    EncryptedFilesBrowser::FileStatus status = finish(EncryptedFilesBrowser::fileStatus(kept));
+    EncryptedFilesBrowser::FileStatus status = finish(browser.fileStatus(kept));
     EXPECT_FALSE(status.hidden);
     EXPECT_FALSE(status.originalDeleted);
-    status = finish(EncryptedFilesBrowser::fileStatus(doubled));
+    status = finish(browser.fileStatus(doubled));
     EXPECT_TRUE(status.originalDeleted) << "both endings removed: " << dir.file("a");
 
-    finish(HiddenFilesService::instance().hideFile(kept));
-    status = finish(EncryptedFilesBrowser::fileStatus(kept));
+    finish(services.hiddenFiles().hideFile(kept));
+    status = finish(browser.fileStatus(kept));
     EXPECT_TRUE(status.hidden);
     EXPECT_FALSE(status.originalDeleted);
 }
@@ -440,7 +439,7 @@ TEST_F(Browser, StatusOfARow) {
 TEST_F(Browser, ClosingTheScreenWhileDecryptingLeavesNoPlaintext) {
     const QString container = makeContainer("big.bin", std::string(8 << 20, 'b'));
     const QStringList tempBefore = temporaryFolder();
-    auto* doomed = new EncryptedFilesBrowser(navigator, prompts, nullptr);
+    auto* doomed = new EncryptedFilesBrowser(services, openedFiles, navigator, prompts, nullptr);
     prompts.keyAnswers = {QString("right key")};
     QCoro::Task<void> flow = doomed->viewEncryptedFile(container);
     delete doomed;

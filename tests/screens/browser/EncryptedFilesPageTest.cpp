@@ -20,7 +20,7 @@ protected:
     QPointer<EncryptedFilesPage> page;
 
     void open() {
-        page = new EncryptedFilesPage(navigator, prompts);
+        page = new EncryptedFilesPage(services, openedFiles, navigator, prompts);
         navigator->push(page);
     }
     [[nodiscard]] int shownBody() const {

@@ -7,6 +7,7 @@
 #include "services/HiddenFilesService.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
+#include "support/TestServices.h"
 
 #include <QFileInfo>
 #include <QListWidget>
@@ -32,18 +33,16 @@ constexpr int patienceMs = 20'000;
 class HiddenFilesScreen : public ::testing::Test {
 protected:
     TempDir dir;
-    HiddenFilesService& service = HiddenFilesService::instance();
+    TestServices env{dir.file("prefs.ini")};
+    HiddenFilesService& service = env.services.hiddenFiles();
     PageHost host;
     ScriptedPrompts script;
     QPointer<HiddenFilesPage> page;
 
-    void SetUp() override {
-        PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
-        fs::remove_all(AppPaths::storageFolder().toStdString());
-    }
+    void SetUp() override { fs::remove_all(AppPaths::storageFolder().toStdString()); }
 
     void open() {
-        page = new HiddenFilesPage(host.navigator, host.messageBar, script);
+        page = new HiddenFilesPage(env.services, host.navigator, host.messageBar, script);
         EXPECT_TRUE(page->isLoading()) << "a new screen loads first";
         host.navigator->push(page);
         settle();
