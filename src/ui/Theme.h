@@ -54,10 +54,10 @@ inline const QColor documentFile(33, 150, 243);
 inline const QColor tableFile(76, 175, 80);
 inline const QColor slideShowFile(255, 152, 0);
 inline const QColor pdfFile(244, 67, 54);
-inline const QColor imageFile(186, 104, 200);
-inline const QColor filmFile(240, 98, 146);
+inline const QColor imageFile(156, 39, 176);
+inline const QColor filmFile(233, 30, 99);
 inline const QColor audioFile(0, 188, 212);
-inline const QColor archiveFile(188, 143, 120);
+inline const QColor archiveFile(121, 85, 72);
 inline const QColor otherFile(158, 158, 158);
 
 // The marks of the activity log's kinds of entry beyond the roles above.

@@ -19,11 +19,11 @@
 #include "screens/hidden/HiddenFilesPage.h"
 #include "screens/home/AutoLogoutDialog.h"
 #include "screens/home/HomePage.h"
-#include "screens/logs/ActivityLog.h"
 #include "screens/logs/ActivityLogDialog.h"
 #include "screens/logs/LoginHistoryDialog.h"
 #include "screens/reset/ResetAppDataDialog.h"
-#include "services/AppServices.h"
+#include "services/AutoEncryptionService.h"
+#include "services/HiddenFilesService.h"
 #include "support/PageHost.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
@@ -50,14 +50,16 @@ const QString longName = QStringLiteral(
 // The dialog a scene opened: the visible top-level dialog, once a flow has shown it.
 QWidget* visibleTopDialog() {
     QWidget* found = nullptr;
-    static_cast<void>(eventually([&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QDialog*>(widget) != nullptr && widget->isVisible()) {
-                found = widget;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QDialog*>(widget) != nullptr && widget->isVisible()) {
+                    found = widget;
+                }
             }
-        }
-        return found != nullptr;
-    }));
+            return found != nullptr;
+        },
+        10'000));
     return found;
 }
 
@@ -71,12 +73,12 @@ std::string writeSample(const TempDir& folder, const QString& name, qint64 size)
 
 struct GalleryStage::Parts {
     TempDir folder;
-    TestServices env{folder.file("preferences.ini")};
+    TestServices services{folder.file("preferences.ini")};
     screens::OpenedPlaintextFiles openedFiles;
     screens::ActivityLog activityLog;
     PageHost host;
     ui::WidgetPrompts prompts{host.navigator, host.messageBar};
-    app::AppSessionControls session{env.store};
+    app::AppSessionControls session{services.store};
 
     template <typename Page> Page* push(Page* page) {
         host.navigator->push(page);
@@ -84,7 +86,7 @@ struct GalleryStage::Parts {
     }
 
     screens::HomePage* home() {
-        return push(new screens::HomePage(QStringLiteral("Alex"), env.services, openedFiles,
+        return push(new screens::HomePage(QStringLiteral("Alex"), services.services, openedFiles,
                                           activityLog, host.navigator, host.messageBar, prompts,
                                           session, [] { return new QWidget; }));
     }
@@ -147,7 +149,7 @@ void GalleryStage::settle() {
         return true;
     };
     // A screen still loading after that is shown as it is; the checks then report it.
-    static_cast<void>(eventually(quiet));
+    static_cast<void>(QTest::qWaitFor(quiet, 20'000));
     QTest::qWait(50);
 }
 
@@ -162,14 +164,14 @@ std::vector<Scene> galleryScenes() {
         {QStringLiteral("agreement"),
          [](Stage& stage) -> QWidget* {
              auto& parts = stage.parts();
-             parts.push(new AgreementPage(parts.env.store, parts.host.navigator,
+             parts.push(new AgreementPage(parts.services.store, parts.host.navigator,
                                           parts.host.messageBar, [] { return new QWidget; }));
              return &stage.window();
          }},
         {QStringLiteral("login"),
          [](Stage& stage) -> QWidget* {
              auto& parts = stage.parts();
-             parts.push(new LoginPage(parts.env.services, parts.session,
+             parts.push(new LoginPage(parts.services.services, parts.session,
                                       [](const QString&) { return new QWidget; }));
              return &stage.window();
          }},
@@ -181,8 +183,8 @@ std::vector<Scene> galleryScenes() {
         {QStringLiteral("encrypt-flow"),
          [](Stage& stage) -> QWidget* {
              HomePage* home = stage.parts().home();
-             auto& parts = stage.parts();
-             encryptSelectedFiles(parts.env.services, parts.activityLog, parts.prompts, home);
+             encryptSelectedFiles(stage.parts().services.services, stage.parts().activityLog,
+                                  stage.parts().prompts, home);
              return visibleTopDialog();
          }},
         {QStringLiteral("browser"),
@@ -194,7 +196,7 @@ std::vector<Scene> galleryScenes() {
                    std::pair{longName, 3'000}}) {
                  ManuallyEncryptedFiles::add(parts.container(name, size));
              }
-             parts.push(new EncryptedFilesPage(parts.env.services, parts.openedFiles,
+             parts.push(new EncryptedFilesPage(parts.services.services, parts.openedFiles,
                                                parts.host.navigator, parts.prompts));
              stage.settle();
              return &stage.window();
@@ -202,10 +204,10 @@ std::vector<Scene> galleryScenes() {
         {QStringLiteral("auto-encryption"),
          [](Stage& stage) -> QWidget* {
              auto& parts = stage.parts();
-             auto& service = parts.env.services.autoEncryption();
+             auto& service = parts.services.services.autoEncryption();
              const QString folder = QString::fromStdString(parts.folder.path().string());
              finish(service.addFolder(folder, QStringLiteral("sample key")));
-             parts.push(new AutoEncryptionPage(parts.env.services, parts.host.navigator,
+             parts.push(new AutoEncryptionPage(parts.services.services, parts.host.navigator,
                                                parts.host.messageBar, parts.prompts));
              stage.settle();
              return &stage.window();
@@ -213,12 +215,12 @@ std::vector<Scene> galleryScenes() {
         {QStringLiteral("hidden-files"),
          [](Stage& stage) -> QWidget* {
              auto& parts = stage.parts();
-             auto& service = parts.env.services.hiddenFiles();
+             auto& service = parts.services.services.hiddenFiles();
              for (const QString& name : {QStringLiteral("Passport scan.png"),
                                          QStringLiteral("Tax return 2026.pdf"), longName}) {
                  finish(service.hideFile(stage.sampleFile(name)));
              }
-             parts.push(new HiddenFilesPage(parts.env.services, parts.host.navigator,
+             parts.push(new HiddenFilesPage(parts.services.services, parts.host.navigator,
                                             parts.host.messageBar, parts.prompts));
              stage.settle();
              return &stage.window();
@@ -280,7 +282,7 @@ std::vector<Scene> galleryScenes() {
          }},
         {QStringLiteral("account-password"),
          [](Stage& stage) -> QWidget* {
-             showChangePasswordDialog(stage.parts().env.services.accounts(), &stage.window());
+             showChangePasswordDialog(stage.parts().services.services.accounts(), &stage.window());
              return visibleTopDialog();
          }},
         {QStringLiteral("wrong-key"),

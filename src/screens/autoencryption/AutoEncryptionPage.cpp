@@ -100,6 +100,7 @@ AutoEncryptionPage::AutoEncryptionPage(services::AppServices& services, ui::Navi
     m_help->setObjectName(QStringLiteral("usageGuideButton"));
     m_help->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     m_help->setToolTip(QStringLiteral("Usage Guide"));
+    m_help->setAccessibleName(m_help->toolTip());
     m_help->setAutoRaise(true);
     connect(m_help, &QToolButton::clicked, this,
             [this] { launch([this] { return showUsageGuide(); }); });
@@ -107,6 +108,7 @@ AutoEncryptionPage::AutoEncryptionPage(services::AppServices& services, ui::Navi
     m_refresh->setObjectName(QStringLiteral("refreshButton"));
     m_refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     m_refresh->setToolTip(QStringLiteral("Refresh"));
+    m_refresh->setAccessibleName(m_refresh->toolTip());
     m_refresh->setAutoRaise(true);
     connect(m_refresh, &QToolButton::clicked, this,
             [this] { launch([this] { return loadData(); }); });

@@ -28,6 +28,7 @@ QToolButton* actionButton(const QString& name, const QString& tip, const QIcon& 
     auto* button = new QToolButton;
     button->setObjectName(name);
     button->setToolTip(tip);
+    button->setAccessibleName(tip);
     button->setIcon(icon);
     button->setAutoRaise(true);
     return button;

@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -134,19 +135,28 @@ HomePage::HomePage(const QString& userName, services::AppServices& services,
     greeting->setObjectName(QStringLiteral("greeting"));
     greeting->setAlignment(Qt::AlignCenter);
     body->addWidget(greeting);
-    const std::pair<const char*, const char*> rows[3][2] = {
-        {{"Encrypt File", "encryptFileButton"}, {"Decrypt File", "decryptFileButton"}},
-        {{"Login History", "loginHistoryButton"}, {"Hidden Files", "hiddenFilesButton"}},
-        {{"Encrypted Files", "encryptedFilesButton"}, {"Auto Encryption", "autoEncryptionButton"}},
+    struct MainAction {
+        const char* text;
+        const char* name;
+        QKeySequence keys;
+    };
+    const MainAction rows[3][2] = {
+        {{"Encrypt File", "encryptFileButton", QKeySequence(Qt::CTRL | Qt::Key_E)},
+         {"Decrypt File", "decryptFileButton", QKeySequence(Qt::CTRL | Qt::Key_D)}},
+        {{"Login History", "loginHistoryButton", QKeySequence(Qt::CTRL | Qt::Key_L)},
+         {"Hidden Files", "hiddenFilesButton", QKeySequence(Qt::CTRL | Qt::Key_H)}},
+        {{"Encrypted Files", "encryptedFilesButton", QKeySequence(Qt::CTRL | Qt::Key_F)},
+         {"Auto Encryption", "autoEncryptionButton", QKeySequence(Qt::CTRL | Qt::Key_U)}},
     };
     for (const auto& row : rows) {
         auto* line = new QHBoxLayout;
         line->setSpacing(12);
-        for (const auto& [text, name] : row) {
-            auto* button = new QPushButton(QString::fromUtf8(text));
-            button->setObjectName(QString::fromLatin1(name));
+        for (const MainAction& action : row) {
+            auto* button = new QPushButton(QString::fromUtf8(action.text));
+            button->setObjectName(QString::fromLatin1(action.name));
             button->setFixedHeight(50);
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            addShortcut(button, action.keys);
             line->addWidget(button, 1);
         }
         body->addLayout(line);
@@ -202,6 +212,20 @@ HomePage::HomePage(const QString& userName, services::AppServices& services,
     printLine("HomePage initialized - setting up auto logout timer");
     m_session.resetIdleTimer();
     initializeAutoEncryption(m_services.autoEncryption());
+}
+
+void HomePage::addShortcut(QAbstractButton* button, const QKeySequence& keys) {
+    button->setToolTip(
+        QStringLiteral("%1 (%2)").arg(button->text(), keys.toString(QKeySequence::NativeText)));
+    // Anywhere in the window, but only while this screen is the one shown and no dialog is open
+    // over it.
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, button, [this, button] {
+        if (isVisible() && m_navigator->openDialogs() == 0) {
+            button->click();
+        }
+    });
 }
 
 HomePage::~HomePage() {

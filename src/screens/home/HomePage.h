@@ -5,6 +5,9 @@
 
 #include <functional>
 
+class QAbstractButton;
+class QKeySequence;
+
 namespace selvarin::ui {
 class MessageBar;
 class Navigator;
@@ -41,6 +44,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The button's keys, shown in its tooltip.
+    void addShortcut(QAbstractButton* button, const QKeySequence& keys);
     void checkReturnToLogin();
     void confirmReturnToLogin();
     // Resets the application data, then offers the restart it needs.
