@@ -6,6 +6,7 @@
 #include "SafeFile.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace selvarin::engine {
 
@@ -145,8 +146,9 @@ void AdvancedEncryptionService::rekeyFile(const std::string& containerPath,
                                           const std::string& newPassword,
                                           const ProgressCallback& onProgress,
                                           const CancellationQuery& isCancelled) {
-    InputFile input(containerPath);
-    const detail::OpenedContainer opened = openHeader(input, oldPassword);
+    // Closed before the commit: Windows cannot replace a file that is still open.
+    std::optional<InputFile> input(std::in_place, containerPath);
+    const detail::OpenedContainer opened = openHeader(*input, oldPassword);
     const detail::NewContainer container = detail::beginContainer(newPassword);
     // The working name the folder watcher and the flows already leave alone.
     WorkingFile output(containerPath + std::string(encryptingSuffix));
@@ -157,9 +159,10 @@ void AdvancedEncryptionService::rekeyFile(const std::string& containerPath,
     stream.afterChunk = [&](std::uint64_t done, std::uint64_t total) {
         report(onProgress, fractionOf(done, total));
     };
-    stream.run(input, output);
+    stream.run(*input, output);
     stopIfCancelled(isCancelled);
-    output.setFinalPermissions(input.permissions());
+    output.setFinalPermissions(input->permissions());
+    input.reset();
     output.commit(containerPath, ExistingOutput::Replace);
     report(onProgress, 1.0);
 }

@@ -29,10 +29,6 @@ int asInt(std::size_t length, const char* what) {
 
 } // namespace
 
-Bytes asBytes(std::string_view text) noexcept {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 void releaseThreadState() noexcept {
     OPENSSL_thread_stop();
 }
@@ -88,32 +84,48 @@ bool constantTimeEqual(Bytes a, Bytes b) noexcept {
     return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+void wipe(std::span<std::uint8_t> bytes) noexcept {
+    if (!bytes.empty()) {
+        OPENSSL_cleanse(bytes.data(), bytes.size());
+    }
+}
+
+struct HmacSha256::State {
+    EVP_MAC_CTX* context = nullptr;
+};
+
+struct AesCtr::State {
+    EVP_CIPHER_CTX* context = nullptr;
+};
+
 HmacSha256::HmacSha256(Bytes key) {
     EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
     if (mac == nullptr) {
         fail("HMAC-SHA-256");
     }
-    m_context = EVP_MAC_CTX_new(mac);
+    EVP_MAC_CTX* context = EVP_MAC_CTX_new(mac);
     EVP_MAC_free(mac);
-    if (m_context == nullptr) {
+    if (context == nullptr) {
         fail("HMAC-SHA-256");
     }
     char digest[] = "SHA256";
     const OSSL_PARAM parameters[] = {
         OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_END};
     static const std::uint8_t empty = 0;
-    if (EVP_MAC_init(m_context, key.empty() ? &empty : key.data(), key.size(), parameters) != 1) {
-        EVP_MAC_CTX_free(m_context);
+    if (EVP_MAC_init(context, key.empty() ? &empty : key.data(), key.size(), parameters) != 1) {
+        EVP_MAC_CTX_free(context);
         fail("HMAC-SHA-256");
     }
+    m_state = new State{context};
 }
 
 HmacSha256::~HmacSha256() {
-    EVP_MAC_CTX_free(m_context);
+    EVP_MAC_CTX_free(m_state->context);
+    delete m_state;
 }
 
 void HmacSha256::update(Bytes piece) {
-    if (!piece.empty() && EVP_MAC_update(m_context, piece.data(), piece.size()) != 1) {
+    if (!piece.empty() && EVP_MAC_update(m_state->context, piece.data(), piece.size()) != 1) {
         fail("HMAC-SHA-256");
     }
 }
@@ -121,31 +133,34 @@ void HmacSha256::update(Bytes piece) {
 std::array<std::uint8_t, sha256Length> HmacSha256::finish() {
     std::array<std::uint8_t, sha256Length> tag{};
     std::size_t length = 0;
-    if (EVP_MAC_final(m_context, tag.data(), &length, tag.size()) != 1 || length != tag.size()) {
+    if (EVP_MAC_final(m_state->context, tag.data(), &length, tag.size()) != 1 ||
+        length != tag.size()) {
         fail("HMAC-SHA-256");
     }
     return tag;
 }
 
-AesCtr::AesCtr(Bytes key)
-    : m_context(EVP_CIPHER_CTX_new()) {
-    if (m_context == nullptr) {
+AesCtr::AesCtr(Bytes key) {
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    if (context == nullptr) {
         fail("cipher context");
     }
     if (key.size() != aes256KeyLength ||
-        EVP_EncryptInit_ex(m_context, EVP_aes_256_ctr(), nullptr, key.data(), nullptr) != 1) {
-        EVP_CIPHER_CTX_free(m_context);
+        EVP_EncryptInit_ex(context, EVP_aes_256_ctr(), nullptr, key.data(), nullptr) != 1) {
+        EVP_CIPHER_CTX_free(context);
         fail("AES-256-CTR key");
     }
+    m_state = new State{context};
 }
 
 AesCtr::~AesCtr() {
-    EVP_CIPHER_CTX_free(m_context);
+    EVP_CIPHER_CTX_free(m_state->context);
+    delete m_state;
 }
 
 void AesCtr::restart(const std::array<std::uint8_t, aesBlockLength>& counterBlock) {
     // Passing only the IV keeps the expanded key and resets the keystream position.
-    if (EVP_EncryptInit_ex(m_context, nullptr, nullptr, nullptr, counterBlock.data()) != 1) {
+    if (EVP_EncryptInit_ex(m_state->context, nullptr, nullptr, nullptr, counterBlock.data()) != 1) {
         fail("AES-256-CTR counter");
     }
 }
@@ -155,7 +170,7 @@ void AesCtr::apply(const std::uint8_t* in, std::uint8_t* out, std::size_t length
     while (length > 0) {
         const std::size_t part = std::min(length, step);
         int written = 0;
-        if (EVP_EncryptUpdate(m_context, out, &written, in, static_cast<int>(part)) != 1 ||
+        if (EVP_EncryptUpdate(m_state->context, out, &written, in, static_cast<int>(part)) != 1 ||
             static_cast<std::size_t>(written) != part) {
             fail("AES-256-CTR");
         }
