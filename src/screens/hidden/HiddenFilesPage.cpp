@@ -12,15 +12,18 @@
 #include "ui/AppBar.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
+#include "ui/PromptContent.h"
 #include "ui/UserPrompts.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,6 +43,18 @@ QString textOf(const std::string& error) {
 
 QString elided(const QString& text, int width) {
     return QFontMetrics(QFont()).elidedText(text, Qt::ElideMiddle, width);
+}
+
+QString files(qsizetype n) {
+    return QStringLiteral("%1 file%2").arg(n).arg(n == 1 ? "" : "s");
+}
+
+QString bulleted(const QStringList& lines) {
+    QStringList bullets;
+    for (const QString& line : lines) {
+        bullets << QStringLiteral("• ") + line;
+    }
+    return bullets.join(QLatin1Char('\n'));
 }
 
 // The user sees where the run stands, not how far one move has gone.
@@ -363,6 +378,119 @@ QCoro::Task<void> HiddenFilesPage::showHiddenFile(QString storedPath) {
     }
 }
 
+QCoro::Task<void> HiddenFilesPage::showHiddenFiles(QStringList storedPaths) {
+    QPointer<HiddenFilesPage> self(this);
+    services::HiddenFilesService& service = m_service;
+    ui::UserPrompts& prompts = m_prompts;
+    using Kind = ui::DialogBlock::Kind;
+    QStringList originals;
+    for (const QString& storedPath : std::as_const(storedPaths)) {
+        QString original = QStringLiteral("File");
+        for (const auto& [stored, path] : m_registry) {
+            if (stored == storedPath) {
+                original = path;
+                break;
+            }
+        }
+        originals << original;
+    }
+    QCoro::Task<bool> ask =
+        prompts.askDialog({QStringLiteral("Restore Files?"),
+                           {{Kind::text, QStringLiteral("Restore these %1 to where they came from?")
+                                             .arg(files(storedPaths.size()))},
+                            {Kind::list, bulleted(originals), 150}},
+                           QStringLiteral("Restore"),
+                           QStringLiteral("Cancel"),
+                           true,
+                           QStringLiteral("restoreFilesDialog")});
+    if (!co_await std::move(ask) || !self) {
+        co_return;
+    }
+    QStringList restored;
+    QStringList failed;
+    for (qsizetype i = 0; i < storedPaths.size(); ++i) {
+        const QString name = displayName(originals[i]);
+        prompts.showProgress(
+            QStringLiteral("Restoring files..."),
+            QStringLiteral("Processing: %1 / %2\n").arg(i + 1).arg(storedPaths.size()) +
+                elided(name, nameLineWidth),
+            spinner);
+        std::string failure;
+        try {
+            QCoro::Task<void> show = service.showFile(storedPaths[i], ignoreProgress);
+            co_await std::move(show);
+            restored << originals[i];
+        } catch (const std::exception& error) {
+            failure = engine::errorText(error);
+        }
+        if (!failure.empty()) {
+            printLine("Error showing hidden file: " + failure);
+            failed << originals[i] + QStringLiteral(": ") + textOf(failure);
+        }
+        if (!self) {
+            break; // the screen is gone (a logout): no new move starts unseen
+        }
+    }
+    prompts.closeProgress();
+    if (!self) {
+        co_return;
+    }
+    QCoro::Task<void> reload = loadHiddenFiles();
+    co_await std::move(reload);
+    if (!self) {
+        co_return;
+    }
+    if (failed.isEmpty()) {
+        notify(QStringLiteral("Restored %1 successfully").arg(files(restored.size())),
+               ui::MessageTone::success);
+        co_return;
+    }
+    notify(QStringLiteral("Error restoring %1 of %2")
+               .arg(failed.size())
+               .arg(files(storedPaths.size())),
+           ui::MessageTone::error);
+    std::vector<ui::DialogBlock> report;
+    if (!restored.isEmpty()) {
+        report.push_back({Kind::success, QStringLiteral("Restored ") + files(restored.size())});
+        report.push_back({Kind::list, bulleted(restored), 120});
+    }
+    report.push_back({Kind::failure, QStringLiteral("Failed to restore ") + files(failed.size())});
+    report.push_back({Kind::list, bulleted(failed), 120});
+    QCoro::Task<bool> show = prompts.askDialog({QStringLiteral("Restore Results"),
+                                                std::move(report),
+                                                QStringLiteral("OK"),
+                                                {},
+                                                true,
+                                                QStringLiteral("restoreResultsDialog")});
+    co_await std::move(show);
+}
+
+void HiddenFilesPage::restore(const QStringList& storedPaths) {
+    if (storedPaths.size() == 1) {
+        const QString storedPath = storedPaths.first();
+        launch([this, storedPath] { return showHiddenFile(storedPath); });
+    } else if (storedPaths.size() > 1) {
+        launch([this, storedPaths] { return showHiddenFiles(storedPaths); });
+    }
+}
+
+QStringList HiddenFilesPage::restoreTargets(QListWidgetItem* item) const {
+    if (m_list == nullptr || item == nullptr) {
+        return {};
+    }
+    const QString own = item->data(Qt::UserRole).toString();
+    if (!item->isSelected() || m_list->selectedItems().size() < 2) {
+        return {own};
+    }
+    QStringList selected;
+    for (int row = 0; row < m_list->count(); ++row) {
+        if (m_list->item(row)->isSelected()) {
+            selected << m_list->item(row)->data(Qt::UserRole).toString();
+        }
+    }
+    return selected;
+}
+
 void HiddenFilesPage::notify(const QString& text, ui::MessageTone tone) {
     if (m_messageBar) {
         m_messageBar->showMessage(text, tone);
@@ -370,6 +498,13 @@ void HiddenFilesPage::notify(const QString& text, ui::MessageTone tone) {
 }
 
 void HiddenFilesPage::render() {
+    // Rows picked before a redraw stay picked in the new list, as long as they are listed.
+    if (m_list) {
+        m_picked.clear();
+        for (const QListWidgetItem* item : m_list->selectedItems()) {
+            m_picked.insert(item->data(Qt::UserRole).toString());
+        }
+    }
     // The old body may hold the button whose click led here: it goes once that click is done.
     if (m_content) {
         m_layout->removeWidget(m_content);
@@ -431,7 +566,9 @@ QWidget* HiddenFilesPage::buildEmptyState() {
 QWidget* HiddenFilesPage::buildList() {
     auto* list = new QListWidget;
     list->setObjectName(QStringLiteral("hiddenFilesList"));
-    list->setSelectionMode(QAbstractItemView::NoSelection);
+    // Ctrl and Shift pick several rows; a restore button of a picked row restores them all.
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list = list;
     for (const auto& [stored, original] : m_registry) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("hiddenFileRow"));
@@ -446,26 +583,33 @@ QWidget* HiddenFilesPage::buildList() {
         text->addWidget(title);
         text->addWidget(smallLabel(original, QStringLiteral("hiddenFilePath")));
         rowLayout->addLayout(text, 1);
-        auto* restore = new QToolButton;
-        restore->setObjectName(QStringLiteral("restoreButton"));
-        restore->setText(QStringLiteral("👁"));
-        restore->setToolTip(QStringLiteral("Restore File"));
-        restore->setAutoRaise(true);
-        const QString storedPath = stored;
-        connect(restore, &QToolButton::clicked, this, [this, storedPath] {
-            launch([this, storedPath] { return showHiddenFile(storedPath); });
-        });
-        rowLayout->addWidget(restore);
+        auto* restoreButton = new QToolButton;
+        restoreButton->setObjectName(QStringLiteral("restoreButton"));
+        restoreButton->setText(QStringLiteral("👁"));
+        restoreButton->setToolTip(QStringLiteral("Restore File"));
+        restoreButton->setAutoRaise(true);
+        rowLayout->addWidget(restoreButton);
         auto* item = new QListWidgetItem(list);
-        item->setData(Qt::UserRole, storedPath);
+        item->setData(Qt::UserRole, stored);
+        item->setSelected(m_picked.contains(stored));
+        connect(restoreButton, &QToolButton::clicked, this,
+                [this, item] { restore(restoreTargets(item)); });
         item->setSizeHint(row->sizeHint());
         list->setItemWidget(item, row);
     }
-    // A click anywhere on a row restores its file, as its button does.
+    // A click anywhere on a row restores its file, as its button does; with Ctrl or Shift it
+    // only picks rows.
     connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const QString storedPath = item->data(Qt::UserRole).toString();
-        launch([this, storedPath] { return showHiddenFile(storedPath); });
+        if ((QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) ==
+            0) {
+            restore({item->data(Qt::UserRole).toString()});
+        }
     });
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* enter = new QShortcut(key, list, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(enter, &QShortcut::activated, this,
+                [this, list] { restore(restoreTargets(list->currentItem())); });
+    }
     return list;
 }
 
