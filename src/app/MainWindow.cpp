@@ -93,12 +93,24 @@ void MainWindow::showEvent(QShowEvent* event) {
     }
 }
 
+namespace {
+
+// Where the tray icon is to be found, in the words of the desktop the program runs on.
+QString minimizedHint() {
+#ifdef Q_OS_LINUX
+    return QStringLiteral("Look for the lock icon in the status area of your desktop's panel.");
+#else
+    return QStringLiteral("Look for the lock icon in the hidden icons section of your taskbar.");
+#endif
+}
+
+} // namespace
+
 void MainWindow::showMinimizedNotice() {
-    auto* notice = new QMessageBox(QMessageBox::Information, QStringLiteral("App Minimized"),
-                                   QStringLiteral("The app is still running in the system tray.\n"
-                                                  "Look for the lock icon in the hidden icons "
-                                                  "section of your taskbar."),
-                                   QMessageBox::Ok, m_navigator);
+    auto* notice = new QMessageBox(
+        QMessageBox::Information, QStringLiteral("App Minimized"),
+        QStringLiteral("The app is still running in the system tray.\n") + minimizedHint(),
+        QMessageBox::Ok, m_navigator);
     notice->setObjectName(QStringLiteral("appMinimizedNotice"));
     notice->setAttribute(Qt::WA_DeleteOnClose);
     ui::rejectOnOutsideClick(notice);

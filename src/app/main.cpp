@@ -10,6 +10,7 @@
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
 #include "records/PrivateModes.h"
+#include "ui/AppFont.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QString::fromUtf8(selvarin::applicationId));
     // Closing the window hides it; the process lives on with its background work.
     QApplication::setQuitOnLastWindowClosed(false);
+    if (const QString problem = selvarin::ui::pinApplicationFont(); !problem.isEmpty()) {
+        selvarin::printError("Cannot start: " + problem.toStdString());
+        return 1;
+    }
     selvarin::ui::applyDarkTheme(application);
 
     selvarin::app::SingleInstance instance;

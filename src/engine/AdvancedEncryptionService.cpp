@@ -120,6 +120,26 @@ FileOperationResult AdvancedEncryptionService::decryptFile(const std::string& co
     return {outputPath, input.identity()};
 }
 
+SecureBytes AdvancedEncryptionService::decryptToMemory(const std::string& containerPath,
+                                                       const std::string& password) {
+    InputFile input(containerPath);
+    const detail::OpenedContainer opened = openHeader(input, password);
+    const std::size_t trailerLength = format::trailerLength(opened.version);
+    SecureBytes body(input.size() - format::headerLength - trailerLength);
+    detail::Mac trailer{};
+    const auto trailerBytes = std::span(trailer).first(trailerLength);
+    const bool whole =
+        input.readAt(format::headerLength, std::span(body.data(), body.size())) == body.size() &&
+        input.readAt(format::headerLength + body.size(), trailerBytes) == trailerLength;
+    // What was read is what was there: a file cut or written meanwhile fails here.
+    input.requireUnchanged();
+    if (!whole) {
+        throw FormatError("File too small to be valid encrypted file");
+    }
+    detail::openWholeBody(opened, body.view(), trailerBytes, body.data());
+    return body;
+}
+
 void AdvancedEncryptionService::rekeyFile(const std::string& containerPath,
                                           const std::string& oldPassword,
                                           const std::string& newPassword,

@@ -4,6 +4,7 @@
 #include "ContainerName.h"
 #include "FileIdentity.h"
 #include "SafeFile.h"
+#include "SecureBytes.h"
 
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,12 @@ public:
                                                          const std::string& password,
                                                          const CancellationQuery& isCancelled,
                                                          ExistingOutput existing);
+
+    // The plain content of a container read into memory that is wiped when it dies; no file is
+    // written anywhere. The whole container is read, found unchanged, and a version 2 body checked
+    // against its MAC before a byte is deciphered. Fails with the messages of decryptFile.
+    [[nodiscard]] static SecureBytes decryptToMemory(const std::string& containerPath,
+                                                     const std::string& password);
 
     // Rewrites a container of either version as a version 2 container under newPassword (which
     // may be the old one), in place and atomically, keeping its permission bits. The plain text

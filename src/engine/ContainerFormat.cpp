@@ -191,4 +191,20 @@ std::unique_ptr<crypto::HmacSha256> startBodyMac(const SecureBytes& macKey,
     return mac;
 }
 
+void openWholeBody(const OpenedContainer& opened, std::span<const std::uint8_t> body,
+                   std::span<const std::uint8_t> trailer, std::uint8_t* out) {
+    if (const auto mac = startBodyMac(opened.macKey, opened.header)) {
+        mac->update(body);
+        if (!crypto::constantTimeEqual(mac->finish(), trailer)) {
+            throw FormatError(std::string(damagedMessage));
+        }
+    }
+    ChunkCipher cipher(opened.key, opened.nonce);
+    for (std::size_t offset = 0, chunk = 0; offset < body.size();
+         offset += format::chunkSize, ++chunk) {
+        cipher.apply(chunk, body.data() + offset, out + offset,
+                     std::min(format::chunkSize, body.size() - offset));
+    }
+}
+
 } // namespace selvarin::engine::detail

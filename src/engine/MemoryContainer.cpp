@@ -50,15 +50,8 @@ std::vector<std::uint8_t> MemoryContainer::open(std::span<const std::uint8_t> co
     const auto body =
         container.subspan(format::headerLength, container.size() - format::headerLength - trailer);
     // Checked before a byte is deciphered, so a damaged record is never parsed.
-    if (const auto mac = detail::startBodyMac(opened.macKey, opened.header)) {
-        mac->update(body);
-        if (!crypto::constantTimeEqual(mac->finish(), container.last(trailer))) {
-            throw FormatError(std::string(detail::damagedMessage));
-        }
-    }
     std::vector<std::uint8_t> plaintext(body.size());
-    detail::ChunkCipher cipher(opened.key, opened.nonce);
-    applyChunks(cipher, body.data(), plaintext.data(), body.size());
+    detail::openWholeBody(opened, body, container.last(trailer), plaintext.data());
     return plaintext;
 }
 

@@ -1,5 +1,6 @@
 // The home screen as a whole: its layout, and the login history and the reset of application
 // data across real logins and a fresh start.
+#include "app/AutoLogout.h"
 #include "app/CryptoApp.h"
 #include "app/MainWindow.h"
 #include "app/SessionState.h"
@@ -9,12 +10,14 @@
 #include "records/PreferencesStore.h"
 #include "records/RecordPassphrases.h"
 #include "records/SealedRecord.h"
+#include "screens/home/HomePage.h"
 #include "services/AccountService.h"
 #include "support/PageHost.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
+#include "ui/WidgetPrompts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +30,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 using namespace selvarin::app;
 using namespace selvarin::testing;
@@ -243,4 +248,40 @@ TEST_F(Home, EveryButtonLeadsToItsScreenOrFlow) {
     picker->reject();
     ASSERT_TRUE(eventually([] { return visibleDialog("filePicker") == nullptr; }));
     EXPECT_EQ(navigator->top(), home);
+}
+
+TEST_F(Home, AResetOffersTheRestartItNeeds) {
+    PageHost host;
+    ui::WidgetPrompts prompts(host.navigator, host.messageBar);
+    AppSessionControls session;
+    int restarts = 0;
+    QObject::connect(&session, &AppSessionControls::restartRequested, [&restarts] { ++restarts; });
+    auto* home = new selvarin::screens::HomePage("alice", host.navigator, host.messageBar, prompts,
+                                                 session, [] { return new QLabel("login"); });
+    host.navigator->push(home);
+
+    // A click beside the offer and "Later" keep this process; only "Restart Now" asks for the
+    // restart.
+    const struct {
+        const char* answer;
+        int restarts;
+    } answers[] = {{"outside", 0}, {"noButton", 0}, {"yesButton", 1}};
+    for (const auto& answer : answers) {
+        click(home, "resetAppDataButton");
+        QDialog* reset = waitForDialog("resetAppDataDialog");
+        ASSERT_NE(reset, nullptr);
+        click(reset, "confirmResetButton");
+        QDialog* offer = waitForDialog("yesNoDialog");
+        ASSERT_NE(offer, nullptr) << answer.answer;
+        EXPECT_EQ(offer->windowTitle(), "Restart Selvarin?");
+        if (std::string_view(answer.answer) == "outside") {
+            host.clickOutside();
+        } else {
+            click(offer, answer.answer);
+        }
+        ASSERT_TRUE(eventually([] { return visibleDialog("yesNoDialog") == nullptr; }))
+            << answer.answer;
+        QTest::qWait(50);
+        EXPECT_EQ(restarts, answer.restarts) << answer.answer;
+    }
 }

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -106,6 +107,10 @@ TEST_F(Shell, TrayMenusAndTooltips) {
     window.restore();
     ASSERT_TRUE(
         eventually([&] { return window.findChild<QWidget*>("appMinimizedNotice") != nullptr; }));
+    EXPECT_EQ(window.findChild<QMessageBox*>("appMinimizedNotice")->text(),
+              "The app is still running in the system tray.\nLook for the lock icon in the "
+              "status area of your desktop's panel.")
+        << "no taskbar on this desktop";
 }
 
 TEST_F(Shell, FirstStartShowsTheAgreementThenTheLoginScreen) {

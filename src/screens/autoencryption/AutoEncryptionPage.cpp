@@ -11,6 +11,7 @@
 #include "ui/AppBar.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
+#include "ui/Theme.h"
 #include "ui/UserPrompts.h"
 
 #include <QCheckBox>
@@ -70,7 +71,7 @@ QLabel* smallLabel(const QString& text, const QString& objectName) {
     QFont small = label->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     label->setFont(small);
-    label->setStyleSheet(QStringLiteral("color: #b0b0b0;"));
+    label->setStyleSheet(ui::theme::textColorStyle(ui::theme::secondaryText));
     return label;
 }
 
@@ -455,9 +456,10 @@ void AutoEncryptionPage::render() {
 
     auto* row = new QHBoxLayout;
     QPushButton* toggle =
-        running ? makeColoredButton(QStringLiteral("Stop"), QStringLiteral("toggleButton"), stopRed)
+        running ? makeColoredButton(QStringLiteral("Stop"), QStringLiteral("toggleButton"),
+                                    ui::theme::dangerButtonBackground)
                 : makeColoredButton(QStringLiteral("Start"), QStringLiteral("toggleButton"),
-                                    startGreen);
+                                    ui::theme::successButtonBackground);
     connect(toggle, &QPushButton::clicked, this,
             [this] { launch([this] { return toggleAutoEncryption(); }); });
     auto* log = new QPushButton(QStringLiteral("Activity Log"));
@@ -489,7 +491,8 @@ QWidget* AutoEncryptionPage::buildStatusPanel() {
     auto* icon = new QLabel(running ? QStringLiteral("▶") : QStringLiteral("❚❚"));
     icon->setObjectName(QStringLiteral("statusIcon"));
     icon->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 20px;").arg((running ? startGreen : stopRed).name()));
+        QStringLiteral("color: %1; font-size: 20px;")
+            .arg((running ? ui::theme::successText : ui::theme::dangerText).name()));
     auto* text =
         new QLabel(QStringLiteral("Status: %1")
                        .arg(running ? QStringLiteral("Active") : QStringLiteral("Inactive")));
@@ -570,7 +573,7 @@ QWidget* AutoEncryptionPage::buildFolderList() {
         remove->setText(QStringLiteral("✕"));
         remove->setToolTip(QStringLiteral("Remove folder"));
         remove->setAutoRaise(true);
-        remove->setStyleSheet(QStringLiteral("color: %1;").arg(stopRed.name()));
+        remove->setStyleSheet(ui::theme::textColorStyle(ui::theme::dangerText));
         remove->setProperty("folder", folder);
         connect(remove, &QToolButton::clicked, this,
                 [this, folder] { launch([this, folder] { return removeFolder(folder); }); });

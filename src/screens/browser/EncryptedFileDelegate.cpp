@@ -3,6 +3,7 @@
 #include "screens/browser/EncryptedFilesModel.h"
 #include "screens/browser/FileStatusLine.h"
 #include "ui/Icons.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -40,7 +41,7 @@ void drawButton(QPainter* painter, const QStyleOptionViewItem& row, const QRect&
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    const QColor fill = row.palette.color(QPalette::Button);
+    const QColor fill = ui::theme::buttonBackground;
     painter->setBrush(hovered ? fill.lighter(115) : fill);
     painter->drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     const int contentWidth = buttonIconSize + 4 + row.fontMetrics.horizontalAdvance(text);
@@ -51,7 +52,7 @@ void drawButton(QPainter* painter, const QStyleOptionViewItem& row, const QRect&
     painter->drawPixmap(QRect(left, rect.top() + (rect.height() - buttonIconSize) / 2,
                               buttonIconSize, buttonIconSize),
                         pixmap);
-    painter->setPen(row.palette.color(QPalette::ButtonText));
+    painter->setPen(ui::theme::primaryText);
     painter->setFont(row.font);
     painter->drawText(
         QRect(left + buttonIconSize + 4, rect.top(), rect.right() - left, rect.height()),
@@ -81,8 +82,7 @@ EncryptedFileDelegate::Parts EncryptedFileDelegate::partsOf(const QRect& row,
 
 EncryptedFileDelegate::EncryptedFileDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
-    , m_lock(
-          ui::drawScreenIcon(ui::ScreenIcon::closedPadlock, QColor(0x21, 0x96, 0xF3), iconSize)) {}
+    , m_lock(ui::drawScreenIcon(ui::ScreenIcon::closedPadlock, ui::theme::accentLine, iconSize)) {}
 
 QSize EncryptedFileDelegate::sizeHint(const QStyleOptionViewItem& option,
                                       const QModelIndex&) const {
@@ -123,7 +123,7 @@ void EncryptedFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
     const QFont small = smaller(option.font);
     painter->setFont(small);
-    painter->setPen(selected ? textColor : QColor(0xB0, 0xB0, 0xB0));
+    painter->setPen(selected ? textColor : ui::theme::secondaryText);
     lineRect.translate(0, line);
     const QString path = index.data(EncryptedFilesModel::PathRole).toString();
     painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignVCenter,

@@ -291,6 +291,7 @@ QCoro::Task<void> EncryptedFilesBrowser::viewEncryptedFile(QString path) {
                                      container, key.toStdString());
                 if (!tried.wrongKey) {
                     tried.plaintext = PlaintextForViewing::decrypt(path, key);
+                    tried.preview = PlaintextPreview::of(tried.plaintext->view());
                 }
                 return tried;
             });
@@ -335,19 +336,24 @@ QCoro::Task<void> EncryptedFilesBrowser::viewEncryptedFile(QString path) {
             console(QStringLiteral("Error resetting failed attempts: ") + errorTextOf(error));
         }
     }
-    QCoro::Task<void> show = showFileViewer(ContainerNames::plaintextName(path), attempt.plaintext);
+    QCoro::Task<void> show = showFileViewer(ContainerNames::plaintextName(path), attempt.plaintext,
+                                            std::move(attempt.preview));
     co_await std::move(show);
 }
 
-QCoro::Task<void> EncryptedFilesBrowser::showFileViewer(QString name, Plaintext plaintext) {
+QCoro::Task<void> EncryptedFilesBrowser::showFileViewer(QString name, Plaintext plaintext,
+                                                        PlaintextPreview preview) {
     const QPointer<EncryptedFilesBrowser> self(this);
     if (!m_navigator) {
         co_return;
     }
     FileViewerDialog* dialog = nullptr;
     try {
-        dialog = new FileViewerDialog(name, static_cast<qint64>(plaintext->size()), m_navigator);
+        dialog = new FileViewerDialog(name, static_cast<qint64>(plaintext->size()), preview,
+                                      m_navigator);
         m_navigator->track(dialog);
+        m_viewers.removeAll(nullptr);
+        m_viewers.append(dialog);
         connect(dialog, &FileViewerDialog::saveRequested, this, [this, name, plaintext] {
             // Runs on while the viewer stays open; it ends on its own.
             QCoro::Task<void> save = saveDecryptedCopy(name, plaintext);
@@ -616,10 +622,20 @@ QCoro::Task<void> EncryptedFilesBrowser::manageKeys() {
         co_return;
     }
     // Every key goes, the last one that opened a file too.
+    closeViewers();
     m_keys.clear();
     m_lastUsedKey.reset();
     emit keysChanged(0);
     m_prompts.showMessage(QStringLiteral("All session keys cleared"));
+}
+
+void EncryptedFilesBrowser::closeViewers() {
+    for (const QPointer<QDialog>& viewer : std::as_const(m_viewers)) {
+        if (viewer) {
+            viewer->reject();
+        }
+    }
+    m_viewers.clear();
 }
 
 QCoro::Task<QList<EncryptedFilesBrowser::FileStatus>>

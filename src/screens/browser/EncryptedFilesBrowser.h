@@ -2,9 +2,12 @@
 
 #include "screens/browser/FileStatusLine.h"
 #include "screens/browser/PlaintextForViewing.h"
+#include "screens/browser/PlaintextPreview.h"
 
 #include <QCoroTask>
+#include <QDialog>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -76,9 +79,12 @@ private:
     struct ViewAttempt {
         bool wrongKey = false;
         Plaintext plaintext;
+        PlaintextPreview preview;
     };
 
-    QCoro::Task<void> showFileViewer(QString name, Plaintext plaintext);
+    QCoro::Task<void> showFileViewer(QString name, Plaintext plaintext, PlaintextPreview preview);
+    // Open viewers show content that only a cached key could open: they go with the keys.
+    void closeViewers();
     QCoro::Task<void> saveDecryptedCopy(QString name, Plaintext plaintext);
     QCoro::Task<void> openWithDefaultApp(QString name, Plaintext plaintext);
     // Deletes the container and forgets it everywhere; the error text when that failed. The
@@ -100,6 +106,7 @@ private:
     int m_loadGeneration = 0;
     QHash<QString, QString> m_keys;
     std::optional<QString> m_lastUsedKey;
+    QList<QPointer<QDialog>> m_viewers;
     std::chrono::milliseconds m_openedFileLifetime = openedFileLifetime;
 };
 

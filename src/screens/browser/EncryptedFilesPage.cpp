@@ -8,6 +8,7 @@
 #include "platform/DefaultApplication.h"
 #include "ui/AppBar.h"
 #include "ui/Navigator.h"
+#include "ui/Theme.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -62,9 +63,9 @@ EncryptedFilesPage::EncryptedFilesPage(ui::Navigator* navigator, ui::UserPrompts
             m_navigator->pop();
         }
     });
-    m_manageKeys =
-        actionButton(QStringLiteral("manageKeysButton"), QStringLiteral("Manage Keys"),
-                     QIcon(ui::drawScreenIcon(ui::ScreenIcon::closedPadlock, Qt::white, 24)));
+    m_manageKeys = actionButton(
+        QStringLiteral("manageKeysButton"), QStringLiteral("Manage Keys"),
+        QIcon(ui::drawScreenIcon(ui::ScreenIcon::closedPadlock, ui::theme::primaryText, 24)));
     m_manageKeys->hide();
     auto* scan =
         actionButton(QStringLiteral("scanDirectoryButton"), QStringLiteral("Scan Directory"),
@@ -95,8 +96,7 @@ EncryptedFilesPage::EncryptedFilesPage(ui::Navigator* navigator, ui::UserPrompts
     auto* emptyLayout = new QVBoxLayout(empty);
     emptyLayout->addStretch();
     auto* openLock = new QLabel;
-    openLock->setPixmap(
-        ui::drawScreenIcon(ui::ScreenIcon::openPadlock, QColor(0x9E, 0x9E, 0x9E), 96));
+    openLock->setPixmap(ui::drawScreenIcon(ui::ScreenIcon::openPadlock, ui::theme::mutedIcon, 96));
     emptyLayout->addWidget(openLock, 0, Qt::AlignHCenter);
     auto* none = new QLabel(QStringLiteral("No encrypted files found"));
     none->setObjectName(QStringLiteral("emptyTitle"));
@@ -135,8 +135,11 @@ EncryptedFilesPage::EncryptedFilesPage(ui::Navigator* navigator, ui::UserPrompts
     m_browse->setText(QStringLiteral("+"));
     m_browse->setToolTip(QStringLiteral("Browse for encrypted file"));
     m_browse->setFixedSize(browseButtonSize, browseButtonSize);
-    m_browse->setStyleSheet(QStringLiteral("QToolButton { border-radius: 28px; background: "
-                                           "#2196f3; color: white; font-size: 24px; }"));
+    m_browse->setAccessibleName(QStringLiteral("Browse for encrypted file"));
+    m_browse->setStyleSheet(
+        QStringLiteral("QToolButton { border-radius: 28px; background: %1;"
+                       " color: %2; font-size: 24px; }")
+            .arg(ui::theme::buttonBackground.name(), ui::theme::primaryText.name()));
     m_browse->raise();
 
     EncryptedFilesBrowser* browser = m_browser;

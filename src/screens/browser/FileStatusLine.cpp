@@ -1,5 +1,7 @@
 #include "screens/browser/FileStatusLine.h"
 
+#include "ui/Theme.h"
+
 namespace selvarin::screens {
 
 std::vector<FileStatusLine::Piece> FileStatusLine::pieces(const std::optional<Status>& status) {
@@ -8,11 +10,11 @@ std::vector<FileStatusLine::Piece> FileStatusLine::pieces(const std::optional<St
     }
     return {
         {QStringLiteral("Hidden: "), QColor()},
-        status->hidden ? Piece{QStringLiteral("Yes"), QColor(0xFF, 0x98, 0x00)}
-                       : Piece{QStringLiteral("No"), QColor(0x4C, 0xAF, 0x50)},
+        status->hidden ? Piece{QStringLiteral("Yes"), ui::theme::warningText}
+                       : Piece{QStringLiteral("No"), ui::theme::successText},
         {QStringLiteral("   Original: "), QColor()},
-        status->originalDeleted ? Piece{QStringLiteral("Deleted"), QColor(0xF4, 0x43, 0x36)}
-                                : Piece{QStringLiteral("Kept"), QColor(0x21, 0x96, 0xF3)},
+        status->originalDeleted ? Piece{QStringLiteral("Deleted"), ui::theme::dangerText}
+                                : Piece{QStringLiteral("Kept"), ui::theme::accentText},
     };
 }
 

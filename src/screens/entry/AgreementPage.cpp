@@ -9,6 +9,7 @@
 #include "ui/AppBar.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
+#include "ui/Theme.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -28,9 +29,8 @@ using records::PreferencesStore;
 namespace {
 
 QString link(const QString& address) {
-    return QStringLiteral(
-               "<a style=\"color:#2196f3; text-decoration:underline\" href=\"%1\">%1</a>")
-        .arg(address.toHtmlEscaped());
+    return QStringLiteral("<a style=\"color:%2; text-decoration:underline\" href=\"%1\">%1</a>")
+        .arg(address.toHtmlEscaped(), ui::theme::accentText.name());
 }
 
 void openIfPossible(const QString& address) {

@@ -11,6 +11,7 @@
 #include "ui/AppBar.h"
 #include "ui/MaskedField.h"
 #include "ui/Navigator.h"
+#include "ui/Theme.h"
 
 #include <QCoroTask>
 #include <QFileInfo>
@@ -95,16 +96,17 @@ LoginPage::LoginPage(SessionControls& session, HomeFactory makeHomePage)
     body->setSpacing(12);
     m_userName->setObjectName(QStringLiteral("usernameField"));
     m_error->setObjectName(QStringLiteral("loginError"));
-    m_error->setStyleSheet(QStringLiteral("color: #f44336;"));
+    m_error->setStyleSheet(ui::theme::textColorStyle(ui::theme::dangerText));
     m_error->setVisible(false);
     m_loginButton->setObjectName(QStringLiteral("loginButton"));
     auto* passwordButton = new QPushButton(QStringLiteral("Set or Change Account Password"));
     passwordButton->setObjectName(QStringLiteral("changePasswordButton"));
     passwordButton->setFlat(true);
-    passwordButton->setStyleSheet(QStringLiteral("background: transparent; color: #2196f3;"));
+    passwordButton->setStyleSheet(QStringLiteral("QPushButton { background: transparent; %1 }")
+                                      .arg(ui::theme::textColorStyle(ui::theme::accentText)));
     m_notice->setObjectName(QStringLiteral("loginNotice"));
     m_notice->setWordWrap(true);
-    m_notice->setStyleSheet(QStringLiteral("color: #ffb74d;"));
+    m_notice->setStyleSheet(ui::theme::textColorStyle(ui::theme::warningText));
     m_notice->setVisible(false);
     body->addWidget(m_notice);
     body->addWidget(fieldLabel(QStringLiteral("Username")));

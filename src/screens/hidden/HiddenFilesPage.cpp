@@ -1,5 +1,6 @@
 #include "screens/hidden/HiddenFilesPage.h"
 
+#include "screens/common/ElidedLabel.h"
 #include "screens/common/PageParts.h"
 #include "screens/common/ScreenText.h"
 #include "screens/hidden/FolderTree.h"
@@ -10,9 +11,11 @@
 #include "records/AppPaths.h"
 #include "services/WorkerCall.h"
 #include "ui/AppBar.h"
+#include "ui/Icons.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
 #include "ui/PromptContent.h"
+#include "ui/Theme.h"
 #include "ui/UserPrompts.h"
 
 #include <QFileInfo>
@@ -35,7 +38,12 @@ constexpr int nameLineWidth = 320;
 // The counters say where a run stands; the indicator only shows that it is alive. (A measured
 // progress dialog that is modal also runs the event loop inside each update.)
 constexpr double spinner = -1;
-const QString lockSymbol = QStringLiteral("🔒");
+QLabel* lockIconLabel(int size) {
+    auto* label = new QLabel;
+    label->setPixmap(
+        ui::drawScreenIcon(ui::ScreenIcon::closedPadlock, ui::theme::accentLine, size));
+    return label;
+}
 
 QString textOf(const std::string& error) {
     return QString::fromStdString(error);
@@ -60,14 +68,19 @@ QString bulleted(const QStringList& lines) {
 // The user sees where the run stands, not how far one move has gone.
 void ignoreProgress(double) {}
 
+QLabel* smallText(QLabel* label, const QString& objectName);
+
 QLabel* smallLabel(const QString& text, const QString& objectName) {
-    auto* label = new QLabel(text);
+    return smallText(new QLabel(text), objectName);
+}
+
+QLabel* smallText(QLabel* label, const QString& objectName) {
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     QFont small = label->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     label->setFont(small);
-    label->setStyleSheet(QStringLiteral("color: #b0b0b0;"));
+    label->setStyleSheet(ui::theme::textColorStyle(ui::theme::secondaryText));
     return label;
 }
 
@@ -530,12 +543,14 @@ void HiddenFilesPage::render() {
         return;
     }
     auto* buttons = new QHBoxLayout;
-    QPushButton* hideFiles = makeColoredButton(
-        QStringLiteral("Hide Files"), QStringLiteral("hideFilesButton"), QColor(33, 150, 243));
+    QPushButton* hideFiles =
+        makeColoredButton(QStringLiteral("Hide Files"), QStringLiteral("hideFilesButton"),
+                          ui::theme::buttonBackground);
     connect(hideFiles, &QPushButton::clicked, this,
             [this] { launch([this] { return hideSelectedFiles(); }); });
-    QPushButton* hideFolder = makeColoredButton(QStringLiteral("Hide Folder"),
-                                                QStringLiteral("hideFolderButton"), startGreen);
+    QPushButton* hideFolder =
+        makeColoredButton(QStringLiteral("Hide Folder"), QStringLiteral("hideFolderButton"),
+                          ui::theme::successButtonBackground);
     connect(hideFolder, &QPushButton::clicked, this,
             [this] { launch([this] { return hideSelectedFolder(); }); });
     buttons->addWidget(hideFiles);
@@ -550,8 +565,8 @@ QWidget* HiddenFilesPage::buildEmptyState() {
     box->setObjectName(QStringLiteral("noHiddenFiles"));
     auto* layout = new QVBoxLayout(box);
     layout->addStretch();
-    auto* lock = new QLabel(lockSymbol);
-    lock->setStyleSheet(QStringLiteral("font-size: 48px;"));
+    QLabel* lock = lockIconLabel(64);
+    lock->setObjectName(QStringLiteral("noHiddenFilesIcon"));
     layout->addWidget(lock, 0, Qt::AlignCenter);
     auto* title = new QLabel(QStringLiteral("No hidden files"));
     title->setObjectName(QStringLiteral("noHiddenFilesTitle"));
@@ -568,25 +583,31 @@ QWidget* HiddenFilesPage::buildList() {
     list->setObjectName(QStringLiteral("hiddenFilesList"));
     // Ctrl and Shift pick several rows; a restore button of a picked row restores them all.
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list = list;
     for (const auto& [stored, original] : m_registry) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("hiddenFileRow"));
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(8, 4, 8, 4);
-        rowLayout->addWidget(new QLabel(lockSymbol));
+        rowLayout->addWidget(lockIconLabel(24));
         auto* text = new QVBoxLayout;
         text->setSpacing(0);
-        auto* title = new QLabel(displayName(original));
+        // A long name or path is cut in the middle, where it differs least from its neighbours,
+        // and shown whole in the tooltip; the list never scrolls sideways.
+        auto* title = new ElidedLabel(displayName(original), Qt::ElideMiddle);
         title->setObjectName(QStringLiteral("hiddenFileName"));
-        title->setTextFormat(Qt::PlainText);
         text->addWidget(title);
-        text->addWidget(smallLabel(original, QStringLiteral("hiddenFilePath")));
+        text->addWidget(smallText(new ElidedLabel(original, Qt::ElideMiddle),
+                                  QStringLiteral("hiddenFilePath")));
         rowLayout->addLayout(text, 1);
         auto* restoreButton = new QToolButton;
         restoreButton->setObjectName(QStringLiteral("restoreButton"));
-        restoreButton->setText(QStringLiteral("👁"));
+        restoreButton->setIcon(
+            QIcon(ui::drawScreenIcon(ui::ScreenIcon::eye, ui::theme::accentLine, 48)));
+        restoreButton->setIconSize(QSize(24, 24));
         restoreButton->setToolTip(QStringLiteral("Restore File"));
+        restoreButton->setAccessibleName(QStringLiteral("Restore File"));
         restoreButton->setAutoRaise(true);
         rowLayout->addWidget(restoreButton);
         auto* item = new QListWidgetItem(list);
@@ -594,7 +615,7 @@ QWidget* HiddenFilesPage::buildList() {
         item->setSelected(m_picked.contains(stored));
         connect(restoreButton, &QToolButton::clicked, this,
                 [this, item] { restore(restoreTargets(item)); });
-        item->setSizeHint(row->sizeHint());
+        item->setSizeHint(QSize(0, row->sizeHint().height()));
         list->setItemWidget(item, row);
     }
     // A click anywhere on a row restores its file, as its button does; with Ctrl or Shift it

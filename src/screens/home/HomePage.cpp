@@ -18,6 +18,7 @@
 #include "ui/Icons.h"
 #include "ui/Navigator.h"
 #include "ui/OutsideClick.h"
+#include "ui/Theme.h"
 #include "ui/UserPrompts.h"
 
 #include <QApplication>
@@ -94,14 +95,18 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
     QWidget* bar = ui::makeAppBar(QStringLiteral("Home Page"));
     auto* activity = new QToolButton;
     activity->setObjectName(QStringLiteral("activityLogAction"));
-    activity->setIcon(QIcon(ui::drawScreenIcon(ui::ScreenIcon::history, Qt::white, 48)));
+    activity->setIcon(
+        QIcon(ui::drawScreenIcon(ui::ScreenIcon::history, ui::theme::primaryText, 48)));
     activity->setToolTip(QStringLiteral("Activity Log"));
+    activity->setAccessibleName(QStringLiteral("Activity Log"));
     activity->setAutoRaise(true);
     bar->layout()->addWidget(activity);
     auto* settings = new QToolButton;
     settings->setObjectName(QStringLiteral("autoLogoutSettingsAction"));
-    settings->setText(QStringLiteral("⏲"));
+    settings->setIcon(QIcon(ui::drawScreenIcon(ui::ScreenIcon::timer, ui::theme::primaryText, 48)));
     settings->setToolTip(QStringLiteral("Auto Logout Settings"));
+    settings->setAccessibleName(QStringLiteral("Auto Logout Settings"));
+    settings->setAutoRaise(true);
     bar->layout()->addWidget(settings);
     layout->addWidget(bar);
 
@@ -111,8 +116,9 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
     auto* body = new QVBoxLayout(content);
-    body->setContentsMargins(24, 24, 24, 24);
-    body->setSpacing(16);
+    // Tight enough that everything fits the default 800 x 600 window without scrolling.
+    body->setContentsMargins(24, 12, 24, 12);
+    body->setSpacing(12);
     body->addStretch();
     auto* logo = new QLabel;
     logo->setObjectName(QStringLiteral("logo"));
@@ -131,7 +137,7 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
     };
     for (const auto& row : rows) {
         auto* line = new QHBoxLayout;
-        line->setSpacing(16);
+        line->setSpacing(12);
         for (const auto& [text, name] : row) {
             auto* button = new QPushButton(QString::fromUtf8(text));
             button->setObjectName(QString::fromLatin1(name));
@@ -144,7 +150,8 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
     auto* reset = new QPushButton(QStringLiteral("Reset App Data"));
     reset->setObjectName(QStringLiteral("resetAppDataButton"));
     reset->setMinimumSize(200, 50);
-    reset->setStyleSheet(QStringLiteral("background-color: #d32f2f; color: white;"));
+    reset->setStyleSheet(QStringLiteral("QPushButton { background: %1; }")
+                             .arg(ui::theme::dangerButtonBackground.name()));
     body->addWidget(reset, 0, Qt::AlignHCenter);
     auto* back = new QPushButton(QStringLiteral("Return to Login"));
     back->setObjectName(QStringLiteral("returnToLoginButton"));

@@ -9,6 +9,7 @@
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
 #include "ui/OutsideClick.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -54,7 +55,7 @@ LoginHistoryDialog::LoginHistoryDialog(const std::vector<LoginHistoryRow>& rows,
     list->setFixedHeight(300);
     list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     list->setIconSize(QSize(24, 24));
-    const QIcon person(ui::drawScreenIcon(ui::ScreenIcon::person, QColor(33, 150, 243), 48));
+    const QIcon person(ui::drawScreenIcon(ui::ScreenIcon::person, ui::theme::accentLine, 48));
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         auto* item = new QListWidgetItem(rowText(*row), list);
         if (row->kind == LoginHistoryRow::Kind::login) {

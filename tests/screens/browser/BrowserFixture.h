@@ -43,10 +43,13 @@ inline QWidget* waitForDialog(const QString& name, int timeoutMs = 20'000) {
     return shown ? dialog : nullptr;
 }
 
+// Clicks the button through the dialog's window, as a real pointer would.
 inline void click(QWidget* dialog, const char* button) {
     auto* target = dialog->findChild<QPushButton*>(button);
     ASSERT_NE(target, nullptr) << button;
-    QTest::mouseClick(target, Qt::LeftButton);
+    QWidget* window = target->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      target->mapTo(window, target->rect().center()));
 }
 
 inline QString labelText(QWidget* dialog, const char* name) {

@@ -3,10 +3,12 @@
 #include "screens/browser/FileStatusLine.h"
 #include "screens/browser/FileTypeIcon.h"
 #include "screens/browser/SessionKeysDialog.h"
+#include "ui/Theme.h"
 
 #include <gtest/gtest.h>
 
 using namespace selvarin::screens;
+namespace theme = selvarin::ui::theme;
 using Type = FileTypeIcon::Type;
 
 TEST(BrowserTables, FileSizes) {
@@ -89,8 +91,8 @@ TEST(BrowserTables, StatusLineAndSessionKeysText) {
         QString originalWord;
         QColor originalColor;
     } cases[] = {
-        {{true, true}, "Yes", QColor("#ff9800"), "Deleted", QColor("#f44336")},
-        {{false, false}, "No", QColor("#4caf50"), "Kept", QColor("#2196f3")},
+        {{true, true}, "Yes", theme::warningText, "Deleted", theme::dangerText},
+        {{false, false}, "No", theme::successText, "Kept", theme::accentText},
     };
     for (const auto& c : cases) {
         const std::vector<FileStatusLine::Piece> pieces = FileStatusLine::pieces(c.status);

@@ -104,7 +104,9 @@ TEST_F(Browser, ListsHandMadeAndWatchedContainersOnceLessHiddenOnes) {
 }
 
 TEST_F(Browser, ViewingLeavesNoPlaintextAnywhereAndRemembersTheKey) {
-    const std::string content(1536, 'r');
+    // Not text and no image: offered for opening only.
+    const Bytes binary = randomData(1536, 7);
+    const std::string content(binary.begin(), binary.end());
     const QString container = makeContainer("report.docx", content, "right key", true);
     const auto besideBefore = listFolder(dir.path());
     const QStringList tempBefore = temporaryFolder();

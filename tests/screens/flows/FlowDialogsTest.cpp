@@ -71,7 +71,13 @@ TEST_F(FlowDialogsTest, NewKeyDialogStaysOpenUntilBothFieldsAgree) {
     auto* key = dialog->findChild<QLineEdit*>("keyField");
     auto* confirmation = dialog->findChild<QLineEdit*>("confirmField");
     EXPECT_EQ(key->echoMode(), QLineEdit::Password);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    key->setFocus();
     QTest::keyClicks(key, "secret");
+    QTest::keyClick(key, Qt::Key_Return);
+    EXPECT_TRUE(confirmation->hasFocus()) << "Enter in the key field moves on to the confirmation";
+    EXPECT_TRUE(dialog->isVisible());
     QTest::keyClicks(confirmation, "secreT");
     QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
     QTest::qWait(50);
