@@ -14,6 +14,8 @@
 #include "ui/Theme.h"
 #include "ui/UserPrompts.h"
 
+#include "LoopMonitor.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -78,30 +80,6 @@ public:
     }
     QCoro::Task<QString> pickFile(QString, QString) override { co_return {}; }
     QCoro::Task<QString> pickSaveFile(QString, QString) override { co_return {}; }
-};
-
-// The longest gap between ticks of a 1 ms timer: how long the event loop could not run.
-class LoopMonitor {
-public:
-    LoopMonitor() {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
-    }
-    void start() {
-        m_longest = 0;
-        m_sinceTick.start();
-        m_timer.start();
-    }
-    qint64 stop() {
-        m_timer.stop();
-        return m_longest;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceTick;
-    qint64 m_longest = 0;
 };
 
 // Notes when the list's viewport is first painted with rows in it.

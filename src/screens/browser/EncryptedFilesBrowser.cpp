@@ -8,6 +8,7 @@
 #include "screens/browser/OpenedPlaintextFiles.h"
 #include "screens/browser/SessionKeysDialog.h"
 #include "screens/common/DecryptionLockout.h"
+#include "screens/common/OutcomeReport.h"
 #include "screens/common/ScreenText.h"
 
 #include "engine/AdvancedEncryptionService.h"
@@ -492,16 +493,6 @@ QCoro::Task<void> EncryptedFilesBrowser::deleteEncryptedFiles(QStringList paths)
     const QPointer<EncryptedFilesBrowser> self(this);
     ui::UserPrompts& prompts = m_prompts;
     using Kind = ui::DialogBlock::Kind;
-    const auto files = [](qsizetype n) {
-        return QStringLiteral("%1 file%2").arg(n).arg(n == 1 ? "" : "s");
-    };
-    const auto lines = [](const QStringList& items) {
-        QStringList bulleted;
-        for (const QString& item : items) {
-            bulleted << QStringLiteral("• ") + item;
-        }
-        return bulleted.join(QLatin1Char('\n'));
-    };
     QStringList names;
     for (const QString& path : std::as_const(paths)) {
         names << ContainerNames::fileName(path);
@@ -511,7 +502,7 @@ QCoro::Task<void> EncryptedFilesBrowser::deleteEncryptedFiles(QStringList paths)
         {{Kind::text, QStringLiteral("Are you sure you want to permanently delete these %1 "
                                      "encrypted files?")
                           .arg(paths.size())},
-         {Kind::list, lines(names), 150},
+         {Kind::list, bulletedLines(names), 150},
          {Kind::failure, QStringLiteral("This action cannot be undone.")}},
         QStringLiteral("Delete"),
         QStringLiteral("Cancel")};
@@ -542,22 +533,15 @@ QCoro::Task<void> EncryptedFilesBrowser::deleteEncryptedFiles(QStringList paths)
         emit filesChanged();
     }
     if (failed.isEmpty()) {
-        prompts.showMessage(files(deleted.size()) + QStringLiteral(" deleted successfully"));
+        prompts.showMessage(fileCount(deleted.size()) + QStringLiteral(" deleted successfully"));
         co_return;
     }
     prompts.showMessage(QStringLiteral("Error deleting %1 of ").arg(failed.size()) +
-                        files(paths.size()));
-    std::vector<ui::DialogBlock> report;
-    if (!deleted.isEmpty()) {
-        report.push_back({Kind::success, QStringLiteral("Deleted ") + files(deleted.size())});
-        report.push_back({Kind::list, lines(deleted), 120});
-    }
-    report.push_back({Kind::failure, QStringLiteral("Failed to delete ") + files(failed.size())});
-    report.push_back({Kind::list, lines(failed), 120});
-    ui::DialogContent outcome{
-        QStringLiteral("Delete Results"), std::move(report), QStringLiteral("OK"), {}};
-    outcome.objectName = QStringLiteral("deleteResultsDialog");
-    QCoro::Task<bool> show = prompts.askDialog(std::move(outcome));
+                        fileCount(paths.size()));
+    QCoro::Task<bool> show = prompts.askDialog(outcomeReport(
+        QStringLiteral("Delete Results"), QStringLiteral("Deleted ") + fileCount(deleted.size()),
+        deleted, QStringLiteral("Failed to delete ") + fileCount(failed.size()), failed,
+        QStringLiteral("deleteResultsDialog")));
     co_await std::move(show);
 }
 

@@ -1,6 +1,7 @@
 #include "screens/hidden/HiddenFilesPage.h"
 
 #include "screens/common/ElidedLabel.h"
+#include "screens/common/OutcomeReport.h"
 #include "screens/common/PageParts.h"
 #include "screens/common/ScreenText.h"
 #include "screens/hidden/FolderTree.h"
@@ -51,18 +52,6 @@ QString textOf(const std::string& error) {
 
 QString elided(const QString& text, int width) {
     return QFontMetrics(QFont()).elidedText(text, Qt::ElideMiddle, width);
-}
-
-QString files(qsizetype n) {
-    return QStringLiteral("%1 file%2").arg(n).arg(n == 1 ? "" : "s");
-}
-
-QString bulleted(const QStringList& lines) {
-    QStringList bullets;
-    for (const QString& line : lines) {
-        bullets << QStringLiteral("• ") + line;
-    }
-    return bullets.join(QLatin1Char('\n'));
 }
 
 // The user sees where the run stands, not how far one move has gone.
@@ -410,8 +399,8 @@ QCoro::Task<void> HiddenFilesPage::showHiddenFiles(QStringList storedPaths) {
     QCoro::Task<bool> ask =
         prompts.askDialog({QStringLiteral("Restore Files?"),
                            {{Kind::text, QStringLiteral("Restore these %1 to where they came from?")
-                                             .arg(files(storedPaths.size()))},
-                            {Kind::list, bulleted(originals), 150}},
+                                             .arg(fileCount(storedPaths.size()))},
+                            {Kind::list, bulletedLines(originals), 150}},
                            QStringLiteral("Restore"),
                            QStringLiteral("Cancel"),
                            true,
@@ -454,27 +443,18 @@ QCoro::Task<void> HiddenFilesPage::showHiddenFiles(QStringList storedPaths) {
         co_return;
     }
     if (failed.isEmpty()) {
-        notify(QStringLiteral("Restored %1 successfully").arg(files(restored.size())),
+        notify(QStringLiteral("Restored %1 successfully").arg(fileCount(restored.size())),
                ui::MessageTone::success);
         co_return;
     }
     notify(QStringLiteral("Error restoring %1 of %2")
                .arg(failed.size())
-               .arg(files(storedPaths.size())),
+               .arg(fileCount(storedPaths.size())),
            ui::MessageTone::error);
-    std::vector<ui::DialogBlock> report;
-    if (!restored.isEmpty()) {
-        report.push_back({Kind::success, QStringLiteral("Restored ") + files(restored.size())});
-        report.push_back({Kind::list, bulleted(restored), 120});
-    }
-    report.push_back({Kind::failure, QStringLiteral("Failed to restore ") + files(failed.size())});
-    report.push_back({Kind::list, bulleted(failed), 120});
-    QCoro::Task<bool> show = prompts.askDialog({QStringLiteral("Restore Results"),
-                                                std::move(report),
-                                                QStringLiteral("OK"),
-                                                {},
-                                                true,
-                                                QStringLiteral("restoreResultsDialog")});
+    QCoro::Task<bool> show = prompts.askDialog(outcomeReport(
+        QStringLiteral("Restore Results"), QStringLiteral("Restored ") + fileCount(restored.size()),
+        restored, QStringLiteral("Failed to restore ") + fileCount(failed.size()), failed,
+        QStringLiteral("restoreResultsDialog")));
     co_await std::move(show);
 }
 
