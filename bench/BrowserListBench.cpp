@@ -10,6 +10,8 @@
 #include "screens/browser/EncryptedFilesPage.h"
 #include "screens/browser/EncryptedFilesView.h"
 #include "screens/browser/ManuallyEncryptedFiles.h"
+#include "screens/browser/OpenedPlaintextFiles.h"
+#include "services/AppServices.h"
 #include "ui/Navigator.h"
 #include "ui/Theme.h"
 #include "ui/UserPrompts.h"
@@ -157,7 +159,9 @@ int main(int argc, char** argv) {
     const QString work = QString::fromLocal8Bit(argv[1]);
     const int count = argc > 2 ? std::atoi(argv[2]) : 10000;
     const QString screenshot = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
-    records::PreferencesStore::useSharedFile(work + QStringLiteral("/prefs.ini"));
+    records::PreferencesStore store(work + QStringLiteral("/prefs.ini"));
+    services::AppServices services(store);
+    screens::OpenedPlaintextFiles openedFiles;
 
     const QString folder = work + QStringLiteral("/containers");
     for (const QString& path : makeContainers(folder, count)) {
@@ -184,7 +188,7 @@ int main(int argc, char** argv) {
     LoopMonitor monitor;
     monitor.start();
     clock.start();
-    auto* page = new screens::EncryptedFilesPage(navigator, user);
+    auto* page = new screens::EncryptedFilesPage(services, openedFiles, navigator, user);
     page->list().viewport()->installEventFilter(&firstPaint);
     navigator->push(page);
     screens::EncryptedFilesModel& model = page->model();

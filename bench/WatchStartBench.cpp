@@ -5,7 +5,7 @@
 //   watch_start_bench <empty or earlier tree folder> [files, default 100000]
 
 #include "records/PreferencesStore.h"
-#include "services/AutoEncryptionService.h"
+#include "services/AppServices.h"
 
 #include "LoopMonitor.h"
 
@@ -47,8 +47,7 @@ void makeTree(const QString& root, int files) {
     }
 }
 
-QCoro::Task<void> measure(QString root) {
-    AutoEncryptionService& service = AutoEncryptionService::instance();
+QCoro::Task<void> measure(AutoEncryptionService& service, QString root) {
     QCoro::Task<void> add = service.addFolder(root + QStringLiteral("/tree"), QStringLiteral("k"));
     co_await std::move(add);
     LoopMonitor monitor;
@@ -89,7 +88,9 @@ int main(int argc, char** argv) {
     const int files = argc > 2 ? std::stoi(argv[2]) : 100'000;
     makeTree(root, files);
     QFile::remove(root + QStringLiteral("/prefs.ini"));
-    selvarin::records::PreferencesStore::useSharedFile(root + QStringLiteral("/prefs.ini"));
-    QTimer::singleShot(0, [root] { measure(root); });
+    selvarin::records::PreferencesStore store(root + QStringLiteral("/prefs.ini"));
+    selvarin::services::AppServices services(store);
+    AutoEncryptionService& service = services.autoEncryption();
+    QTimer::singleShot(0, [&service, root] { measure(service, root); });
     return app.exec();
 }

@@ -10,6 +10,7 @@
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
 #include "records/PrivateModes.h"
+#include "services/AppServices.h"
 #include "ui/AppFont.h"
 #include "ui/Theme.h"
 
@@ -52,15 +53,15 @@ int main(int argc, char** argv) {
 
     // Wider modes left by an earlier version or an umask of 022 are narrowed before anything
     // is read.
-    selvarin::records::PrivateModes::correct(
-        selvarin::records::PreferencesStore::shared().fileName(),
-        selvarin::records::AppPaths::storageFolder());
+    selvarin::records::PreferencesStore store;
+    selvarin::records::PrivateModes::correct(store.fileName(),
+                                             selvarin::records::AppPaths::storageFolder());
 
     namespace keys = selvarin::records::keys;
-    const bool setupComplete = selvarin::records::PreferencesStore::shared()
-                                   .getBool(keys::hasCompletedSetup)
-                                   .value_or(keys::hasCompletedSetupDefault);
-    selvarin::app::CryptoApp app(setupComplete, startedAtLogon);
+    const bool setupComplete =
+        store.getBool(keys::hasCompletedSetup).value_or(keys::hasCompletedSetupDefault);
+    selvarin::services::AppServices services(store);
+    selvarin::app::CryptoApp app(services, setupComplete, startedAtLogon);
     QObject::connect(&instance, &selvarin::app::SingleInstance::activationRequested, &app.window(),
                      &selvarin::app::MainWindow::restore);
     return QApplication::exec();

@@ -37,7 +37,7 @@ std::optional<QString> storedPathFor(const services::HiddenFilesMap& registry,
 
 } // namespace
 
-QCoro::Task<int> runHide(Invocation invocation) {
+QCoro::Task<int> runHide(HiddenFilesService& service, Invocation invocation) {
     bool failed = false;
     for (const std::string& file : invocation.files) {
         try {
@@ -46,7 +46,7 @@ QCoro::Task<int> runHide(Invocation invocation) {
                 throw engine::GeneralError("The file name is not valid UTF-8 text, which the "
                                            "hidden files registry cannot record");
             }
-            QCoro::Task<void> hide = HiddenFilesService::instance().hideFile(absolute(file));
+            QCoro::Task<void> hide = service.hideFile(absolute(file));
             co_await std::move(hide);
         } catch (const std::exception& error) {
             failed = true;
@@ -56,12 +56,11 @@ QCoro::Task<int> runHide(Invocation invocation) {
     co_return failed ? 1 : 0;
 }
 
-QCoro::Task<int> runRestore(Invocation invocation) {
+QCoro::Task<int> runRestore(HiddenFilesService& service, Invocation invocation) {
     bool failed = false;
     for (const std::string& path : invocation.files) {
         try {
-            QCoro::Task<services::HiddenFilesMap> read =
-                HiddenFilesService::instance().listHiddenFiles();
+            QCoro::Task<services::HiddenFilesMap> read = service.listHiddenFiles();
             const services::HiddenFilesMap registry = co_await std::move(read);
             // A name as `hidden` shows it, or as typed when that is what the registry holds.
             std::optional<QString> stored = storedPathFor(registry, absolute(path));
@@ -71,7 +70,7 @@ QCoro::Task<int> runRestore(Invocation invocation) {
             if (!stored) {
                 throw engine::GeneralError("Not a hidden file");
             }
-            QCoro::Task<void> show = HiddenFilesService::instance().showFile(*stored);
+            QCoro::Task<void> show = service.showFile(*stored);
             co_await std::move(show);
         } catch (const std::exception& error) {
             failed = true;
@@ -81,11 +80,10 @@ QCoro::Task<int> runRestore(Invocation invocation) {
     co_return failed ? 1 : 0;
 }
 
-QCoro::Task<int> runHidden() {
+QCoro::Task<int> runHidden(HiddenFilesService& service) {
     services::HiddenFilesMap registry;
     try {
-        QCoro::Task<services::HiddenFilesMap> read =
-            HiddenFilesService::instance().listHiddenFiles();
+        QCoro::Task<services::HiddenFilesMap> read = service.listHiddenFiles();
         registry = co_await std::move(read);
     } catch (const std::exception& error) {
         printError("selvarin-cli hidden: " + engine::errorText(error));

@@ -1,8 +1,8 @@
 #include "HiddenFilesService.h"
 
 #include "ConsoleName.h"
-#include "RecordsWorker.h"
 #include "WorkerCall.h"
+#include "WorkerPools.h"
 
 #include "engine/Console.h"
 #include "engine/Crypto.h"
@@ -62,11 +62,11 @@ bool isFile(const QString& path) {
     return info.exists() && !info.isDir();
 }
 
-records::PreferencesRecord registryRecord() {
+records::PreferencesRecord registryRecord(records::PreferencesStore& store) {
     // The earlier form kept the registry unsealed.
     return records::PreferencesRecord(
-        records::PreferencesStore::shared(), records::keys::hiddenFilesConfig,
-        std::string(records::passphrases::hiddenFiles), "hidden files registry",
+        store, records::keys::hiddenFilesConfig, std::string(records::passphrases::hiddenFiles),
+        "hidden files registry",
         [](const QString& text) { return SealedRecord::parseUnsealedBase64(text); });
 }
 
@@ -80,9 +80,10 @@ Json toRecord(const HiddenFilesMap& registry) {
 
 // Applies change to the registry as stored now and stores the result; then afterWrite, still
 // under the preferences lock.
-void changeRegistry(const std::function<void(HiddenFilesMap&)>& change,
+void changeRegistry(records::PreferencesStore& store,
+                    const std::function<void(HiddenFilesMap&)>& change,
                     const std::function<void()>& afterWrite = {}) {
-    registryRecord().change(
+    registryRecord(store).change(
         [&](const std::optional<Json>& stored) -> std::optional<Json> {
             HiddenFilesMap registry = stored ? toMap(*stored) : HiddenFilesMap{};
             change(registry);
@@ -107,12 +108,9 @@ void ensureStorageFolder() {
 
 } // namespace
 
-HiddenFilesService& HiddenFilesService::instance() {
-    static HiddenFilesService service;
-    return service;
-}
-
-HiddenFilesService::HiddenFilesService() = default;
+HiddenFilesService::HiddenFilesService(records::PreferencesStore& store, WorkerPools& pools)
+    : m_store(store)
+    , m_pools(pools) {}
 
 bool HiddenFilesService::storageHoldsFiles() {
     QDirIterator entries(records::AppPaths::storageFolder(),
@@ -133,7 +131,7 @@ QString HiddenFilesService::storedNameFor(const QString& originalPath, qint64 ms
 
 QCoro::Task<void> HiddenFilesService::hideFile(QString originalPath, ProgressCallback onProgress) {
     QCoro::Task<void> run = runOnWorker<void>(
-        recordsWorker(),
+        m_pools.records(),
         [this, originalPath](const ProgressReport& report) { hideFileNow(originalPath, report); },
         std::move(onProgress));
     co_await std::move(run);
@@ -141,7 +139,7 @@ QCoro::Task<void> HiddenFilesService::hideFile(QString originalPath, ProgressCal
 
 QCoro::Task<void> HiddenFilesService::showFile(QString storedPath, ProgressCallback onProgress) {
     QCoro::Task<void> run = runOnWorker<void>(
-        recordsWorker(),
+        m_pools.records(),
         [this, storedPath](const ProgressReport& report) { showFileNow(storedPath, report); },
         std::move(onProgress));
     co_await std::move(run);
@@ -149,7 +147,7 @@ QCoro::Task<void> HiddenFilesService::showFile(QString storedPath, ProgressCallb
 
 QCoro::Task<HiddenFilesMap> HiddenFilesService::getHiddenFiles() {
     QCoro::Task<HiddenFilesMap> run =
-        runOnWorker<HiddenFilesMap>(recordsWorker(), [](const ProgressReport&) {
+        runOnWorker<HiddenFilesMap>(m_pools.records(), [this](const ProgressReport&) {
             try {
                 return readHiddenFiles();
             } catch (const std::exception& error) {
@@ -162,13 +160,13 @@ QCoro::Task<HiddenFilesMap> HiddenFilesService::getHiddenFiles() {
 
 QCoro::Task<HiddenFilesMap> HiddenFilesService::listHiddenFiles() {
     QCoro::Task<HiddenFilesMap> run = runOnWorker<HiddenFilesMap>(
-        recordsWorker(), [](const ProgressReport&) { return readHiddenFiles(); });
+        m_pools.records(), [this](const ProgressReport&) { return readHiddenFiles(); });
     co_return co_await std::move(run);
 }
 
 QCoro::Task<bool> HiddenFilesService::isFileHidden(QString originalPath) {
     QCoro::Task<bool> run =
-        runOnWorker<bool>(recordsWorker(), [originalPath](const ProgressReport&) {
+        runOnWorker<bool>(m_pools.records(), [this, originalPath](const ProgressReport&) {
             try {
                 const HiddenFilesMap registry = readHiddenFiles();
                 return std::any_of(registry.begin(), registry.end(),
@@ -183,7 +181,7 @@ QCoro::Task<bool> HiddenFilesService::isFileHidden(QString originalPath) {
 
 QCoro::Task<void> HiddenFilesService::removeFromHiddenFiles(QString storedPath) {
     QCoro::Task<void> run = runOnWorker<void>(
-        recordsWorker(), [storedPath](const ProgressReport&) { removeEntry(storedPath); });
+        m_pools.records(), [this, storedPath](const ProgressReport&) { removeEntry(storedPath); });
     co_await std::move(run);
 }
 
@@ -257,8 +255,8 @@ void HiddenFilesService::showFileNow(const QString& storedPath,
     });
 }
 
-HiddenFilesMap HiddenFilesService::readHiddenFiles() {
-    const std::optional<Json> record = registryRecord().read();
+HiddenFilesMap HiddenFilesService::readHiddenFiles() const {
+    const std::optional<Json> record = registryRecord(m_store).read();
     return record ? toMap(*record) : HiddenFilesMap{};
 }
 
@@ -267,6 +265,7 @@ void HiddenFilesService::addToHiddenFiles(const QString& storedPath, const QStri
     bool written = false;
     try {
         changeRegistry(
+            m_store,
             [&](HiddenFilesMap& registry) {
                 const auto entry =
                     std::find_if(registry.begin(), registry.end(),
@@ -293,7 +292,7 @@ void HiddenFilesService::addToHiddenFiles(const QString& storedPath, const QStri
 
 void HiddenFilesService::removeEntry(const QString& storedPath) {
     logged("Error removing from hidden files", [&] {
-        changeRegistry([&](HiddenFilesMap& registry) {
+        changeRegistry(m_store, [&](HiddenFilesMap& registry) {
             std::erase_if(registry, [&](const auto& e) { return e.first == storedPath; });
         });
     });

@@ -7,7 +7,13 @@
 #include <utility>
 #include <vector>
 
+namespace selvarin::records {
+class PreferencesStore;
+}
+
 namespace selvarin::services {
+
+class WorkerPools;
 
 // Stored path -> original path, in the order the files were hidden.
 using HiddenFilesMap = std::vector<std::pair<QString, QString>>;
@@ -21,7 +27,9 @@ class HiddenFilesService final {
 public:
     using ProgressCallback = std::function<void(double)>;
 
-    static HiddenFilesService& instance();
+    HiddenFilesService(records::PreferencesStore& store, WorkerPools& pools);
+    HiddenFilesService(const HiddenFilesService&) = delete;
+    HiddenFilesService& operator=(const HiddenFilesService&) = delete;
 
     QCoro::Task<void> hideFile(QString originalPath, ProgressCallback onProgress = {});
     QCoro::Task<void> showFile(QString storedPath, ProgressCallback onProgress = {});
@@ -39,16 +47,17 @@ public:
     [[nodiscard]] static bool storageHoldsFiles();
 
 private:
-    HiddenFilesService();
-
     void hideFileNow(const QString& originalPath, const std::function<void(double)>& report);
     void showFileNow(const QString& storedPath, const std::function<void(double)>& report);
     // Fails when the registry cannot be read.
-    [[nodiscard]] static HiddenFilesMap readHiddenFiles();
+    [[nodiscard]] HiddenFilesMap readHiddenFiles() const;
     // afterWrite runs once the entry is stored, under the same preferences lock.
-    static void addToHiddenFiles(const QString& storedPath, const QString& originalPath,
-                                 const std::function<void()>& afterWrite = {});
-    static void removeEntry(const QString& storedPath);
+    void addToHiddenFiles(const QString& storedPath, const QString& originalPath,
+                          const std::function<void()>& afterWrite = {});
+    void removeEntry(const QString& storedPath);
+
+    records::PreferencesStore& m_store;
+    WorkerPools& m_pools;
 };
 
 } // namespace selvarin::services

@@ -1,6 +1,6 @@
 #include "gallery/ScreenGallery.h"
 
-#include "app/AutoLogout.h"
+#include "app/AppSessionControls.h"
 #include "engine/AdvancedEncryptionService.h"
 #include "records/PreferencesStore.h"
 #include "screens/autoencryption/AutoEncryptionPage.h"
@@ -10,6 +10,7 @@
 #include "screens/browser/EncryptedFilesPage.h"
 #include "screens/browser/FileViewerDialog.h"
 #include "screens/browser/ManuallyEncryptedFiles.h"
+#include "screens/browser/OpenedPlaintextFiles.h"
 #include "screens/browser/PlaintextPreview.h"
 #include "screens/entry/AgreementPage.h"
 #include "screens/entry/LoginPage.h"
@@ -18,14 +19,15 @@
 #include "screens/hidden/HiddenFilesPage.h"
 #include "screens/home/AutoLogoutDialog.h"
 #include "screens/home/HomePage.h"
+#include "screens/logs/ActivityLog.h"
 #include "screens/logs/ActivityLogDialog.h"
 #include "screens/logs/LoginHistoryDialog.h"
 #include "screens/reset/ResetAppDataDialog.h"
-#include "services/AutoEncryptionService.h"
-#include "services/HiddenFilesService.h"
+#include "services/AppServices.h"
 #include "support/PageHost.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
+#include "support/TestServices.h"
 #include "ui/WidgetPrompts.h"
 
 #include <QAbstractButton>
@@ -48,16 +50,14 @@ const QString longName = QStringLiteral(
 // The dialog a scene opened: the visible top-level dialog, once a flow has shown it.
 QWidget* visibleTopDialog() {
     QWidget* found = nullptr;
-    static_cast<void>(QTest::qWaitFor(
-        [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (qobject_cast<QDialog*>(widget) != nullptr && widget->isVisible()) {
-                    found = widget;
-                }
+    static_cast<void>(eventually([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QDialog*>(widget) != nullptr && widget->isVisible()) {
+                found = widget;
             }
-            return found != nullptr;
-        },
-        10'000));
+        }
+        return found != nullptr;
+    }));
     return found;
 }
 
@@ -71,9 +71,12 @@ std::string writeSample(const TempDir& folder, const QString& name, qint64 size)
 
 struct GalleryStage::Parts {
     TempDir folder;
+    TestServices env{folder.file("preferences.ini")};
+    screens::OpenedPlaintextFiles openedFiles;
+    screens::ActivityLog activityLog;
     PageHost host;
     ui::WidgetPrompts prompts{host.navigator, host.messageBar};
-    app::AppSessionControls session;
+    app::AppSessionControls session{env.store};
 
     template <typename Page> Page* push(Page* page) {
         host.navigator->push(page);
@@ -81,8 +84,9 @@ struct GalleryStage::Parts {
     }
 
     screens::HomePage* home() {
-        return push(new screens::HomePage(QStringLiteral("Alex"), host.navigator, host.messageBar,
-                                          prompts, session, [] { return new QWidget; }));
+        return push(new screens::HomePage(QStringLiteral("Alex"), env.services, openedFiles,
+                                          activityLog, host.navigator, host.messageBar, prompts,
+                                          session, [] { return new QWidget; }));
     }
 
     QString container(const QString& name, qint64 size) {
@@ -112,8 +116,6 @@ template <typename Make> QWidget* showDialog(GalleryStage& stage, Make make) {
 
 GalleryStage::GalleryStage(QSize windowSize)
     : m_parts(std::make_unique<Parts>()) {
-    records::PreferencesStore::useSharedFile(
-        QString::fromStdString(m_parts->folder.file("preferences.ini")));
     m_parts->host.window.resize(windowSize);
 }
 
@@ -145,7 +147,7 @@ void GalleryStage::settle() {
         return true;
     };
     // A screen still loading after that is shown as it is; the checks then report it.
-    static_cast<void>(QTest::qWaitFor(quiet, 20'000));
+    static_cast<void>(eventually(quiet));
     QTest::qWait(50);
 }
 
@@ -160,14 +162,15 @@ std::vector<Scene> galleryScenes() {
         {QStringLiteral("agreement"),
          [](Stage& stage) -> QWidget* {
              auto& parts = stage.parts();
-             parts.push(new AgreementPage(parts.host.navigator, parts.host.messageBar,
-                                          [] { return new QWidget; }));
+             parts.push(new AgreementPage(parts.env.store, parts.host.navigator,
+                                          parts.host.messageBar, [] { return new QWidget; }));
              return &stage.window();
          }},
         {QStringLiteral("login"),
          [](Stage& stage) -> QWidget* {
              auto& parts = stage.parts();
-             parts.push(new LoginPage(parts.session, [](const QString&) { return new QWidget; }));
+             parts.push(new LoginPage(parts.env.services, parts.session,
+                                      [](const QString&) { return new QWidget; }));
              return &stage.window();
          }},
         {QStringLiteral("home"),
@@ -178,7 +181,8 @@ std::vector<Scene> galleryScenes() {
         {QStringLiteral("encrypt-flow"),
          [](Stage& stage) -> QWidget* {
              HomePage* home = stage.parts().home();
-             encryptSelectedFiles(stage.parts().prompts, home);
+             auto& parts = stage.parts();
+             encryptSelectedFiles(parts.env.services, parts.activityLog, parts.prompts, home);
              return visibleTopDialog();
          }},
         {QStringLiteral("browser"),
@@ -190,31 +194,32 @@ std::vector<Scene> galleryScenes() {
                    std::pair{longName, 3'000}}) {
                  ManuallyEncryptedFiles::add(parts.container(name, size));
              }
-             parts.push(new EncryptedFilesPage(parts.host.navigator, parts.prompts));
+             parts.push(new EncryptedFilesPage(parts.env.services, parts.openedFiles,
+                                               parts.host.navigator, parts.prompts));
              stage.settle();
              return &stage.window();
          }},
         {QStringLiteral("auto-encryption"),
          [](Stage& stage) -> QWidget* {
              auto& parts = stage.parts();
-             auto& service = services::AutoEncryptionService::instance();
+             auto& service = parts.env.services.autoEncryption();
              const QString folder = QString::fromStdString(parts.folder.path().string());
              finish(service.addFolder(folder, QStringLiteral("sample key")));
-             parts.push(new AutoEncryptionPage(parts.host.navigator, parts.host.messageBar,
-                                               parts.prompts));
+             parts.push(new AutoEncryptionPage(parts.env.services, parts.host.navigator,
+                                               parts.host.messageBar, parts.prompts));
              stage.settle();
              return &stage.window();
          }},
         {QStringLiteral("hidden-files"),
          [](Stage& stage) -> QWidget* {
              auto& parts = stage.parts();
-             auto& service = services::HiddenFilesService::instance();
+             auto& service = parts.env.services.hiddenFiles();
              for (const QString& name : {QStringLiteral("Passport scan.png"),
                                          QStringLiteral("Tax return 2026.pdf"), longName}) {
                  finish(service.hideFile(stage.sampleFile(name)));
              }
-             parts.push(
-                 new HiddenFilesPage(parts.host.navigator, parts.host.messageBar, parts.prompts));
+             parts.push(new HiddenFilesPage(parts.env.services, parts.host.navigator,
+                                            parts.host.messageBar, parts.prompts));
              stage.settle();
              return &stage.window();
          }},
@@ -275,7 +280,7 @@ std::vector<Scene> galleryScenes() {
          }},
         {QStringLiteral("account-password"),
          [](Stage& stage) -> QWidget* {
-             showChangePasswordDialog(&stage.window());
+             showChangePasswordDialog(stage.parts().env.services.accounts(), &stage.window());
              return visibleTopDialog();
          }},
         {QStringLiteral("wrong-key"),

@@ -35,8 +35,7 @@ template <typename T>
 T answer(QCoro::Task<T> task, const QString& dialogName, const std::function<void(QWidget*)>& act) {
     QTimer::singleShot(0, [dialogName, act] {
         QWidget* dialog = nullptr;
-        if (QTest::qWaitFor([&] { return (dialog = visibleTopLevel(dialogName)) != nullptr; },
-                            10'000)) {
+        if (eventually([&] { return (dialog = visibleTopLevel(dialogName)) != nullptr; })) {
             act(dialog);
         }
     });

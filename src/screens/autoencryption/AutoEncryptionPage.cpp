@@ -7,7 +7,7 @@
 
 #include "engine/Console.h"
 #include "engine/EngineError.h"
-#include "services/AutoEncryptionService.h"
+#include "services/AppServices.h"
 #include "ui/AppBar.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
@@ -77,13 +77,15 @@ QLabel* smallLabel(const QString& text, const QString& objectName) {
 
 } // namespace
 
-AutoEncryptionPage::AutoEncryptionPage(ui::Navigator* navigator, ui::MessageBar* messageBar,
-                                       ui::UserPrompts& prompts, QWidget* parent)
+AutoEncryptionPage::AutoEncryptionPage(services::AppServices& services, ui::Navigator* navigator,
+                                       ui::MessageBar* messageBar, ui::UserPrompts& prompts,
+                                       QWidget* parent)
     : QWidget(parent)
     , m_navigator(navigator)
     , m_messageBar(messageBar)
     , m_prompts(prompts)
-    , m_service(services::AutoEncryptionService::instance()) {
+    , m_service(services.autoEncryption())
+    , m_actions(this, QStringLiteral("Error in auto encryption screen"), [this] { render(); }) {
     setObjectName(QStringLiteral("autoEncryptionPage"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -115,29 +117,11 @@ AutoEncryptionPage::AutoEncryptionPage(ui::Navigator* navigator, ui::MessageBar*
     launch([this] { return loadData(); });
 }
 
-void AutoEncryptionPage::launch(Flow flow) {
-    if (m_loading || m_busy) {
-        return; // one action at a time: each of them reads and changes the one service
+void AutoEncryptionPage::launch(ActionRunner::Action action) {
+    // One action at a time: each of them reads and changes the one service.
+    if (!m_loading) {
+        static_cast<void>(m_actions.launch(std::move(action)));
     }
-    // Runs until its first wait; the coroutine keeps itself alive until it ends.
-    runFlow(std::move(flow));
-}
-
-QCoro::Task<void> AutoEncryptionPage::runFlow(Flow flow) {
-    QPointer<AutoEncryptionPage> self(this);
-    m_busy = true;
-    render();
-    try {
-        QCoro::Task<void> run = flow();
-        co_await std::move(run);
-    } catch (const std::exception& error) {
-        printLine("Error in auto encryption screen: " + engine::errorText(error));
-    }
-    if (!self) {
-        co_return;
-    }
-    m_busy = false;
-    render();
 }
 
 QCoro::Task<void> AutoEncryptionPage::loadData() {
@@ -413,8 +397,8 @@ void AutoEncryptionPage::render() {
     }
     m_help->setVisible(!m_loading);
     m_refresh->setVisible(!m_loading);
-    m_refresh->setEnabled(!m_busy);
-    m_help->setEnabled(!m_busy);
+    m_refresh->setEnabled(!m_actions.isBusy());
+    m_help->setEnabled(!m_actions.isBusy());
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("autoEncryptionContent"));
@@ -477,7 +461,7 @@ void AutoEncryptionPage::render() {
         layout->addWidget(existing);
     }
     layout->addStretch();
-    content->setEnabled(!m_busy);
+    content->setEnabled(!m_actions.isBusy());
 }
 
 QWidget* AutoEncryptionPage::buildStatusPanel() {

@@ -16,7 +16,7 @@
 #include "engine/EngineError.h"
 #include "platform/DefaultApplication.h"
 #include "records/PreferencesStore.h"
-#include "services/AutoEncryptionService.h"
+#include "services/AppServices.h"
 #include "services/HiddenFilesService.h"
 #include "services/WorkerCall.h"
 #include "ui/DialogAwaiter.h"
@@ -43,10 +43,6 @@ using services::ProgressReport;
 using services::runOnWorker;
 using Outcome = platform::DefaultApplication::Outcome;
 
-QThreadPool* workers() {
-    return QThreadPool::globalInstance();
-}
-
 QString outcomeText(const platform::DefaultApplication::Result& result) {
     switch (result.outcome) {
     case Outcome::FileNotFound:
@@ -68,10 +64,14 @@ QString outcomeText(const platform::DefaultApplication::Result& result) {
 
 } // namespace
 
-EncryptedFilesBrowser::EncryptedFilesBrowser(ui::Navigator* navigator, ui::UserPrompts& prompts,
+EncryptedFilesBrowser::EncryptedFilesBrowser(services::AppServices& services,
+                                             OpenedPlaintextFiles& openedFiles,
+                                             ui::Navigator* navigator, ui::UserPrompts& prompts,
                                              std::shared_ptr<platform::DefaultApplication> opener,
                                              QObject* parent)
     : QObject(parent)
+    , m_services(services)
+    , m_openedFiles(openedFiles)
     , m_navigator(navigator)
     , m_prompts(prompts)
     , m_opener(std::move(opener)) {}
@@ -95,13 +95,15 @@ void EncryptedFilesBrowser::forgetKey(const QString& path) {
 }
 
 QCoro::Task<void> EncryptedFilesBrowser::loadEncryptedFiles() {
+    QThreadPool* const worker = m_services.pools().screenWork();
+    HiddenFilesService& hiddenFiles = m_services.hiddenFiles();
+    AutoEncryptionService& autoEncryption = m_services.autoEncryption();
     const QPointer<EncryptedFilesBrowser> self(this);
     const int generation = ++m_loadGeneration;
     setLoading(true);
     QString failure;
     try {
-        QCoro::Task<services::HiddenFilesMap> readRegistry =
-            HiddenFilesService::instance().getHiddenFiles();
+        QCoro::Task<services::HiddenFilesMap> readRegistry = hiddenFiles.getHiddenFiles();
         const services::HiddenFilesMap registry = co_await std::move(readRegistry);
         QSet<QString> hidden;
         for (const auto& entry : registry) {
@@ -110,7 +112,7 @@ QCoro::Task<void> EncryptedFilesBrowser::loadEncryptedFiles() {
 
         const QStringList made = ManuallyEncryptedFiles::paths();
         QCoro::Task<QStringList> keepExisting =
-            runOnWorker<QStringList>(workers(), [made, hidden](const ProgressReport&) {
+            runOnWorker<QStringList>(worker, [made, hidden](const ProgressReport&) {
                 QStringList kept;
                 QSet<QString> seen;
                 for (const QString& path : made) {
@@ -123,11 +125,11 @@ QCoro::Task<void> EncryptedFilesBrowser::loadEncryptedFiles() {
             });
         QStringList files = co_await std::move(keepExisting);
 
-        QCoro::Task<void> loadConfig = AutoEncryptionService::instance().loadConfig();
+        QCoro::Task<void> loadConfig = autoEncryption.loadConfig();
         co_await std::move(loadConfig);
-        const QStringList folders = AutoEncryptionService::instance().folders();
+        const QStringList folders = autoEncryption.folders();
         QCoro::Task<QStringList> walkFolders =
-            runOnWorker<QStringList>(workers(), [files, folders, hidden](const ProgressReport&) {
+            runOnWorker<QStringList>(worker, [files, folders, hidden](const ProgressReport&) {
                 QStringList listed = files;
                 // A set beside the list: thousands of containers would make list look-ups slow.
                 QSet<QString> seen(files.cbegin(), files.cend());
@@ -165,6 +167,7 @@ QCoro::Task<void> EncryptedFilesBrowser::loadEncryptedFiles() {
 }
 
 QCoro::Task<void> EncryptedFilesBrowser::scanDirectory() {
+    QThreadPool* const worker = m_services.pools().screenWork();
     const QPointer<EncryptedFilesBrowser> self(this);
     ui::UserPrompts& prompts = m_prompts;
     QCoro::Task<QString> pick =
@@ -178,7 +181,7 @@ QCoro::Task<void> EncryptedFilesBrowser::scanDirectory() {
     QStringList found;
     try {
         QCoro::Task<QStringList> walk =
-            runOnWorker<QStringList>(workers(), [folder](const ProgressReport&) {
+            runOnWorker<QStringList>(worker, [folder](const ProgressReport&) {
                 ContainerSearch::Reports reports;
                 reports.everyHundred = [](int entries, int containers) {
                     console(QStringLiteral("Scanned %1 files, found %2 encrypted files so far")
@@ -236,10 +239,11 @@ QCoro::Task<void> EncryptedFilesBrowser::browseForFile() {
 }
 
 QCoro::Task<void> EncryptedFilesBrowser::viewEncryptedFile(QString path) {
+    QThreadPool* const worker = m_services.pools().screenWork();
     const QPointer<EncryptedFilesBrowser> self(this);
     ui::UserPrompts& prompts = m_prompts;
     // The same block as in the decrypt flow: a key tried here is a key tried on a container.
-    DecryptionLockout lockout(records::PreferencesStore::shared());
+    DecryptionLockout lockout(m_services.store());
     if (const std::optional<qint64> minutes =
             lockout.blockedMinutes(QDateTime::currentMSecsSinceEpoch())) {
         prompts.showToneMessage(DecryptionLockout::blockedText(*minutes), ui::MessageTone::error,
@@ -282,7 +286,7 @@ QCoro::Task<void> EncryptedFilesBrowser::viewEncryptedFile(QString path) {
     QString failure;
     try {
         QCoro::Task<ViewAttempt> decrypt =
-            runOnWorker<ViewAttempt>(workers(), [path, key = *key](const ProgressReport&) {
+            runOnWorker<ViewAttempt>(worker, [path, key = *key](const ProgressReport&) {
                 ViewAttempt tried;
                 const std::string container = path.toStdString();
                 // Only a key the container's tag refuses counts as wrong; a missing or damaged
@@ -374,6 +378,7 @@ QCoro::Task<void> EncryptedFilesBrowser::showFileViewer(QString name, Plaintext 
 }
 
 QCoro::Task<void> EncryptedFilesBrowser::saveDecryptedCopy(QString name, Plaintext plaintext) {
+    QThreadPool* const worker = m_services.pools().screenWork();
     const QPointer<EncryptedFilesBrowser> self(this);
     ui::UserPrompts& prompts = m_prompts;
     QCoro::Task<QString> pick =
@@ -385,7 +390,7 @@ QCoro::Task<void> EncryptedFilesBrowser::saveDecryptedCopy(QString name, Plainte
     QString failure;
     try {
         QCoro::Task<void> write =
-            runOnWorker<void>(workers(), [target, plaintext](const ProgressReport&) {
+            runOnWorker<void>(worker, [target, plaintext](const ProgressReport&) {
                 // Written beside the target and renamed over it, so a failure keeps the old file.
                 QSaveFile file(target);
                 const auto size = static_cast<qint64>(plaintext->size());
@@ -411,9 +416,10 @@ QCoro::Task<void> EncryptedFilesBrowser::saveDecryptedCopy(QString name, Plainte
 }
 
 QCoro::Task<void> EncryptedFilesBrowser::openWithDefaultApp(QString name, Plaintext plaintext) {
+    QThreadPool* const worker = m_services.pools().screenWork();
     const QPointer<EncryptedFilesBrowser> self(this);
     ui::UserPrompts& prompts = m_prompts;
-    OpenedPlaintextFiles& opened = OpenedPlaintextFiles::instance();
+    OpenedPlaintextFiles& opened = m_openedFiles;
     const std::shared_ptr<platform::DefaultApplication> opener = m_opener;
     const std::chrono::milliseconds lifetime = m_openedFileLifetime;
     QString file;
@@ -421,7 +427,7 @@ QCoro::Task<void> EncryptedFilesBrowser::openWithDefaultApp(QString name, Plaint
     QString failure;
     try {
         QCoro::Task<QString> write =
-            runOnWorker<QString>(workers(), [name, plaintext](const ProgressReport&) {
+            runOnWorker<QString>(worker, [name, plaintext](const ProgressReport&) {
                 return OpenedPlaintextFiles::write(name,
                                                    reinterpret_cast<const char*>(plaintext->data()),
                                                    static_cast<qint64>(plaintext->size()));
@@ -431,7 +437,7 @@ QCoro::Task<void> EncryptedFilesBrowser::openWithDefaultApp(QString name, Plaint
         opened.keep(file);
         QCoro::Task<platform::DefaultApplication::Result> open =
             runOnWorker<platform::DefaultApplication::Result>(
-                workers(), [opener, file](const ProgressReport&) { return opener->open(file); });
+                worker, [opener, file](const ProgressReport&) { return opener->open(file); });
         result = co_await std::move(open);
     } catch (const std::exception& error) {
         failure = errorTextOf(error);
@@ -546,18 +552,19 @@ QCoro::Task<void> EncryptedFilesBrowser::deleteEncryptedFiles(QStringList paths)
 }
 
 QCoro::Task<EncryptedFilesBrowser::Removal> EncryptedFilesBrowser::removeContainer(QString path) {
+    QThreadPool* const worker = m_services.pools().screenWork();
+    HiddenFilesService& hiddenFiles = m_services.hiddenFiles();
     const QPointer<EncryptedFilesBrowser> self(this);
     Removal removal;
     try {
-        QCoro::Task<void> remove = runOnWorker<void>(workers(), [path](const ProgressReport&) {
+        QCoro::Task<void> remove = runOnWorker<void>(worker, [path](const ProgressReport&) {
             if (::unlink(QFile::encodeName(path).constData()) != 0) {
                 throw engine::systemError("Cannot delete file", errno, path.toStdString());
             }
         });
         co_await std::move(remove);
         removal.deleted = true;
-        QCoro::Task<services::HiddenFilesMap> readRegistry =
-            HiddenFilesService::instance().getHiddenFiles();
+        QCoro::Task<services::HiddenFilesMap> readRegistry = hiddenFiles.getHiddenFiles();
         const services::HiddenFilesMap registry = co_await std::move(readRegistry);
         std::optional<QString> storedPath;
         for (const auto& [stored, original] : registry) {
@@ -570,14 +577,13 @@ QCoro::Task<EncryptedFilesBrowser::Removal> EncryptedFilesBrowser::removeContain
         if (storedPath) {
             const QString stored = *storedPath;
             QCoro::Task<bool> check = runOnWorker<bool>(
-                workers(), [stored](const ProgressReport&) { return QFileInfo::exists(stored); });
+                worker, [stored](const ProgressReport&) { return QFileInfo::exists(stored); });
             if (co_await std::move(check)) {
                 storedPath.reset();
             }
         }
         if (storedPath) {
-            QCoro::Task<void> forget =
-                HiddenFilesService::instance().removeFromHiddenFiles(*storedPath);
+            QCoro::Task<void> forget = hiddenFiles.removeFromHiddenFiles(*storedPath);
             co_await std::move(forget);
         }
     } catch (const std::exception& error) {
@@ -624,11 +630,12 @@ void EncryptedFilesBrowser::closeViewers() {
 
 QCoro::Task<QList<EncryptedFilesBrowser::FileStatus>>
 EncryptedFilesBrowser::fileStatuses(QStringList paths) {
+    QThreadPool* const worker = m_services.pools().screenWork();
+    HiddenFilesService& hiddenFiles = m_services.hiddenFiles();
     // A registry that cannot be read hides nothing, as a failed check reads "not hidden".
     QSet<QString> hidden;
     try {
-        QCoro::Task<services::HiddenFilesMap> readRegistry =
-            HiddenFilesService::instance().getHiddenFiles();
+        QCoro::Task<services::HiddenFilesMap> readRegistry = hiddenFiles.getHiddenFiles();
         const services::HiddenFilesMap registry = co_await std::move(readRegistry);
         for (const auto& entry : registry) {
             hidden.insert(entry.second);
@@ -639,7 +646,7 @@ EncryptedFilesBrowser::fileStatuses(QStringList paths) {
     QList<bool> gone(paths.size(), false);
     try {
         QCoro::Task<QList<bool>> check =
-            runOnWorker<QList<bool>>(workers(), [paths](const ProgressReport&) {
+            runOnWorker<QList<bool>>(worker, [paths](const ProgressReport&) {
                 QList<bool> missing;
                 missing.reserve(paths.size());
                 for (const QString& path : paths) {

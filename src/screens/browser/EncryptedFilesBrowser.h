@@ -19,12 +19,17 @@
 namespace selvarin::platform {
 class DefaultApplication;
 }
+namespace selvarin::services {
+class AppServices;
+}
 namespace selvarin::ui {
 class Navigator;
 class UserPrompts;
 } // namespace selvarin::ui
 
 namespace selvarin::screens {
+
+class OpenedPlaintextFiles;
 
 // The state and the actions of the encrypted files browser: the listed containers, the keys typed
 // during this visit, and viewing, opening, saving, deleting and finding containers. Every action
@@ -36,7 +41,8 @@ public:
     using FileStatus = FileStatusLine::Status;
 
     // Dialogs of the browser's own open over the navigator's pages and are known to it.
-    EncryptedFilesBrowser(ui::Navigator* navigator, ui::UserPrompts& prompts,
+    EncryptedFilesBrowser(services::AppServices& services, OpenedPlaintextFiles& openedFiles,
+                          ui::Navigator* navigator, ui::UserPrompts& prompts,
                           std::shared_ptr<platform::DefaultApplication> opener,
                           QObject* parent = nullptr);
     ~EncryptedFilesBrowser() override;
@@ -61,7 +67,7 @@ public:
     QCoro::Task<void> manageKeys();
 
     // The status of each path, in order, from one read of the hidden-files registry.
-    [[nodiscard]] static QCoro::Task<QList<FileStatus>> fileStatuses(QStringList paths);
+    [[nodiscard]] QCoro::Task<QList<FileStatus>> fileStatuses(QStringList paths);
 
     // How long a file handed to the default application stays on disk.
     static constexpr std::chrono::milliseconds openedFileLifetime{30'000};
@@ -98,6 +104,8 @@ private:
     void cacheKey(const QString& path, const QString& key);
     void forgetKey(const QString& path);
 
+    services::AppServices& m_services;
+    OpenedPlaintextFiles& m_openedFiles;
     QPointer<ui::Navigator> m_navigator;
     ui::UserPrompts& m_prompts;
     std::shared_ptr<platform::DefaultApplication> m_opener;

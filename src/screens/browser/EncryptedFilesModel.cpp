@@ -1,15 +1,15 @@
 #include "screens/browser/EncryptedFilesModel.h"
 
 #include "screens/browser/ContainerNames.h"
-#include "screens/browser/EncryptedFilesBrowser.h"
 
 #include <QCoroTask>
 #include <QPointer>
 
 namespace selvarin::screens {
 
-EncryptedFilesModel::EncryptedFilesModel(QObject* parent)
-    : QAbstractListModel(parent) {
+EncryptedFilesModel::EncryptedFilesModel(StatusLookUp lookUp, QObject* parent)
+    : QAbstractListModel(parent)
+    , m_lookUp(std::move(lookUp)) {
     m_batches.setInterval(0);
     connect(&m_batches, &QTimer::timeout, this, &EncryptedFilesModel::showNextBatch);
     m_statusLookUp.setSingleShot(true);
@@ -133,8 +133,7 @@ void EncryptedFilesModel::lookUpStatuses() {
         return;
     }
     [](QPointer<EncryptedFilesModel> self, int generation, QStringList paths) -> QCoro::Task<void> {
-        QCoro::Task<QList<FileStatusLine::Status>> lookUp =
-            EncryptedFilesBrowser::fileStatuses(paths);
+        QCoro::Task<QList<FileStatusLine::Status>> lookUp = self->m_lookUp(paths);
         const QList<FileStatusLine::Status> found = co_await std::move(lookUp);
         if (!self || generation != self->m_generation) {
             co_return;

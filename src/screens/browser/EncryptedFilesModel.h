@@ -3,10 +3,13 @@
 #include "screens/browser/FileStatusLine.h"
 
 #include <QAbstractListModel>
+#include <QCoroTask>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
+
+#include <functional>
 
 namespace selvarin::screens {
 
@@ -24,8 +27,11 @@ public:
         StatusRole,
     };
     static constexpr int batchSize = 1000;
+    // The statuses of the given paths, in their order.
+    using StatusLookUp =
+        std::function<QCoro::Task<QList<FileStatusLine::Status>>(QStringList paths)>;
 
-    explicit EncryptedFilesModel(QObject* parent = nullptr);
+    explicit EncryptedFilesModel(StatusLookUp lookUp, QObject* parent = nullptr);
 
     // Makes the rows follow files: rows whose paths are no longer listed go and new paths at the
     // end are appended, so selection and scrolling stay; any other change lists the files afresh.
@@ -44,6 +50,7 @@ private:
     void showNextBatch();
     void lookUpStatuses();
 
+    StatusLookUp m_lookUp;
     QStringList m_files; // the rows, then the paths still waiting for theirs
     qsizetype m_shown = 0;
     int m_generation = 0;

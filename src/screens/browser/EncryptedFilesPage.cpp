@@ -44,7 +44,9 @@ void start(QCoro::Task<void> task) {
 
 } // namespace
 
-EncryptedFilesPage::EncryptedFilesPage(ui::Navigator* navigator, ui::UserPrompts& prompts,
+EncryptedFilesPage::EncryptedFilesPage(services::AppServices& services,
+                                       OpenedPlaintextFiles& openedFiles, ui::Navigator* navigator,
+                                       ui::UserPrompts& prompts,
                                        std::shared_ptr<platform::DefaultApplication> opener,
                                        QWidget* parent)
     : QWidget(parent)
@@ -53,7 +55,8 @@ EncryptedFilesPage::EncryptedFilesPage(ui::Navigator* navigator, ui::UserPrompts
     if (!opener) {
         opener = platform::DefaultApplication::system();
     }
-    m_browser = new EncryptedFilesBrowser(navigator, prompts, std::move(opener), this);
+    m_browser = new EncryptedFilesBrowser(services, openedFiles, navigator, prompts,
+                                          std::move(opener), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -115,7 +118,12 @@ EncryptedFilesPage::EncryptedFilesPage(ui::Navigator* navigator, ui::UserPrompts
     m_filter->setClearButtonEnabled(true);
     m_filter->setAccessibleName(QStringLiteral("Filter by name"));
     listLayout->addWidget(m_filter);
-    m_model = new EncryptedFilesModel(this);
+    m_model = new EncryptedFilesModel(
+        // The browser is the page's too and outlives every look-up the model starts.
+        [browser = m_browser](QStringList paths) {
+            return browser->fileStatuses(std::move(paths));
+        },
+        this);
     m_filtered = new QSortFilterProxyModel(this);
     m_filtered->setSourceModel(m_model);
     m_filtered->setFilterRole(EncryptedFilesModel::NameRole);

@@ -17,7 +17,13 @@ class Navigator;
 class UserPrompts;
 } // namespace selvarin::ui
 
+namespace selvarin::services {
+class AppServices;
+}
+
 namespace selvarin::screens {
+
+class OpenedPlaintextFiles;
 
 class EncryptedFilesBrowser;
 class EncryptedFilesModel;
@@ -30,7 +36,8 @@ class EncryptedFilesPage final : public QWidget {
     Q_OBJECT
 public:
     // prompts must outlive the page. The list starts loading at once.
-    EncryptedFilesPage(ui::Navigator* navigator, ui::UserPrompts& prompts,
+    EncryptedFilesPage(services::AppServices& services, OpenedPlaintextFiles& openedFiles,
+                       ui::Navigator* navigator, ui::UserPrompts& prompts,
                        std::shared_ptr<platform::DefaultApplication> opener = {},
                        QWidget* parent = nullptr);
     ~EncryptedFilesPage() override;

@@ -18,10 +18,6 @@ public:
 
     // Blocking: run it on a worker. Fails with the engine's errors (a wrong key included).
     [[nodiscard]] static Plaintext decrypt(const QString& containerPath, const QString& key);
-
-    // The prefix of the private folders that versions which decrypted through a temporary copy
-    // made; leftovers of theirs are still cleaned up.
-    static constexpr const char* folderPrefix = "selvarin-view-";
 };
 
 } // namespace selvarin::screens

@@ -7,7 +7,7 @@
 #include "records/AppPaths.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
-#include "services/AccountService.h"
+#include "services/AppServices.h"
 #include "ui/AppBar.h"
 #include "ui/MaskedField.h"
 #include "ui/Navigator.h"
@@ -23,8 +23,6 @@
 
 namespace selvarin::screens {
 
-using services::AccountService;
-
 namespace {
 
 QLabel* fieldLabel(const QString& text) {
@@ -36,25 +34,26 @@ QLabel* fieldLabel(const QString& text) {
 const QString noAccountYet = QStringLiteral("No account yet — use Set or Change Account Password");
 
 // Neither the account in the preferences nor a users file: nobody can log in yet.
-bool accountExists() {
-    return records::PreferencesStore::shared().getString(records::keys::accountPasswordHash) ||
+bool accountExists(const records::PreferencesStore& store) {
+    return store.getString(records::keys::accountPasswordHash) ||
            QFileInfo::exists(records::AppPaths::usersFile());
 }
 
-QCoro::Task<void> runPasswordChange(QPointer<LoginPage> page, QLabel* error) {
-    QCoro::Task<void> dialog = showChangePasswordDialog(page);
+QCoro::Task<void> runPasswordChange(services::AppServices* services, QPointer<LoginPage> page,
+                                    QLabel* error) {
+    QCoro::Task<void> dialog = showChangePasswordDialog(services->accounts(), page);
     co_await std::move(dialog);
     // The pointer to account creation is wrong once an account exists.
-    if (page && error->text() == noAccountYet && accountExists()) {
+    if (page && error->text() == noAccountYet && accountExists(services->store())) {
         error->clear();
         error->hide();
     }
 }
 
-QCoro::Task<void> runLogin(QPointer<LoginPage> page, QString userName, QString password,
-                           LoginPage::HomeFactory makeHomePage, QLabel* error,
-                           QPushButton* button) {
-    QCoro::Task<services::LoginResult> check = AccountService::instance().login(userName, password);
+QCoro::Task<void> runLogin(services::AppServices* services, QPointer<LoginPage> page,
+                           QString userName, QString password, LoginPage::HomeFactory makeHomePage,
+                           QLabel* error, QPushButton* button) {
+    QCoro::Task<services::LoginResult> check = services->accounts().login(userName, password);
     const services::LoginResult result = co_await std::move(check);
     if (!page) {
         co_return; // the screen went away meanwhile (a logout, a return to login)
@@ -62,7 +61,7 @@ QCoro::Task<void> runLogin(QPointer<LoginPage> page, QString userName, QString p
     button->setEnabled(true);
     if (!result.success) {
         error->setText(result.message == services::accountText::invalidCredentials &&
-                               !accountExists()
+                               !accountExists(services->store())
                            ? noAccountYet
                            : result.message);
         error->setVisible(!result.message.isEmpty());
@@ -79,8 +78,10 @@ QCoro::Task<void> runLogin(QPointer<LoginPage> page, QString userName, QString p
 
 } // namespace
 
-LoginPage::LoginPage(SessionControls& session, HomeFactory makeHomePage)
-    : m_session(session)
+LoginPage::LoginPage(services::AppServices& services, SessionControls& session,
+                     HomeFactory makeHomePage)
+    : m_services(services)
+    , m_session(session)
     , m_makeHomePage(std::move(makeHomePage))
     , m_userName(new QLineEdit)
     , m_password(ui::makeMaskedField(QStringLiteral("passwordField")))
@@ -119,8 +120,7 @@ LoginPage::LoginPage(SessionControls& session, HomeFactory makeHomePage)
     body->addStretch();
     layout->addLayout(body, 1);
 
-    if (const auto account =
-            records::PreferencesStore::shared().getString(records::keys::accountUserName)) {
+    if (const auto account = m_services.store().getString(records::keys::accountUserName)) {
         m_userName->setText(*account);
     }
     connect(m_loginButton, &QPushButton::clicked, this, &LoginPage::login);
@@ -156,11 +156,12 @@ void LoginPage::showEvent(QShowEvent* event) {
 
 void LoginPage::login() {
     m_loginButton->setEnabled(false);
-    runLogin(this, m_userName->text(), m_password->text(), m_makeHomePage, m_error, m_loginButton);
+    runLogin(&m_services, this, m_userName->text(), m_password->text(), m_makeHomePage, m_error,
+             m_loginButton);
 }
 
 void LoginPage::changePassword() {
-    runPasswordChange(this, m_error);
+    runPasswordChange(&m_services, this, m_error);
 }
 
 } // namespace selvarin::screens

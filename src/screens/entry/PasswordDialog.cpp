@@ -90,11 +90,12 @@ QCoro::Task<void> showErrorDialog(QWidget* parent, QString message) {
                         QStringLiteral("errorDialog"));
 }
 
-QCoro::Task<void> showChangePasswordDialog(QWidget* parent) {
+QCoro::Task<void> showChangePasswordDialog(AccountService& accounts, QWidget* parent) {
     QPointer<QWidget> owner(parent);
-    QCoro::Task<bool> hasCurrentTask = AccountService::instance().hasAccountPassword();
+    AccountService* const service = &accounts;
+    QCoro::Task<bool> hasCurrentTask = service->hasAccountPassword();
     const bool hasCurrent = co_await std::move(hasCurrentTask);
-    QCoro::Task<bool> setupTask = AccountService::instance().needsAccountSetup();
+    QCoro::Task<bool> setupTask = service->needsAccountSetup();
     const bool needsSetup = co_await std::move(setupTask);
     if (!owner) {
         co_return;
@@ -149,12 +150,11 @@ QCoro::Task<void> showChangePasswordDialog(QWidget* parent) {
     QObject::connect(confirm, &QPushButton::clicked, dialog, [=] {
         confirm->setEnabled(false);
         printLine("Password change button clicked");
-        [](QPointer<QDialog> dialog, QPointer<QPushButton> confirm, QString current, QString next,
-           QString confirmation, bool hasCurrent,
+        [](AccountService* service, QPointer<QDialog> dialog, QPointer<QPushButton> confirm,
+           QString current, QString next, QString confirmation, bool hasCurrent,
            QString userName) -> QCoro::Task<void> {
             QCoro::Task<services::PasswordChangeResult> change =
-                AccountService::instance().changeAccountPassword(current, next, confirmation,
-                                                                 hasCurrent, userName);
+                service->changeAccountPassword(current, next, confirmation, hasCurrent, userName);
             const services::PasswordChangeResult result = co_await std::move(change);
             printLine(std::string("Password change result: ") +
                       (result.success ? "true" : "false"));
@@ -178,7 +178,7 @@ QCoro::Task<void> showChangePasswordDialog(QWidget* parent) {
                 co_await showSuccessDialog(owner, message);
             }
             printLine("Success dialog call completed");
-        }(dialog, confirm, current ? current->text() : QString(), next->text(),
+        }(service, dialog, confirm, current ? current->text() : QString(), next->text(),
                              confirmation->text(), hasCurrent,
                              userName ? userName->text() : QString());
     });

@@ -10,6 +10,7 @@
 #include "engine/EngineError.h"
 #include "engine/PathText.h"
 #include "records/AppPaths.h"
+#include "services/AppServices.h"
 #include "services/WorkerCall.h"
 #include "ui/AppBar.h"
 #include "ui/Icons.h"
@@ -73,12 +74,12 @@ QLabel* smallText(QLabel* label, const QString& objectName) {
     return label;
 }
 
-QCoro::Task<QStringList> listFolderTree(QString folder) {
+QCoro::Task<QStringList> listFolderTree(QThreadPool* worker, QString folder) {
     const QString storage = records::AppPaths::storageFolder();
     // The storage folder is left out: its files are hidden already, and hiding them again would
     // only chain their registry entries.
     QCoro::Task<QStringList> walk = services::runOnWorker<QStringList>(
-        QThreadPool::globalInstance(), [folder, storage](const services::ProgressReport&) {
+        worker, [folder, storage](const services::ProgressReport&) {
             return FolderTree::filesUnder(folder, storage);
         });
     co_return co_await std::move(walk);
@@ -86,13 +87,16 @@ QCoro::Task<QStringList> listFolderTree(QString folder) {
 
 } // namespace
 
-HiddenFilesPage::HiddenFilesPage(ui::Navigator* navigator, ui::MessageBar* messageBar,
-                                 ui::UserPrompts& prompts, QWidget* parent)
+HiddenFilesPage::HiddenFilesPage(services::AppServices& services, ui::Navigator* navigator,
+                                 ui::MessageBar* messageBar, ui::UserPrompts& prompts,
+                                 QWidget* parent)
     : QWidget(parent)
     , m_navigator(navigator)
     , m_messageBar(messageBar)
     , m_prompts(prompts)
-    , m_service(services::HiddenFilesService::instance()) {
+    , m_service(services.hiddenFiles())
+    , m_worker(services.pools().screenWork())
+    , m_actions(this, QStringLiteral("Error in hidden files screen"), [this] { render(); }) {
     setObjectName(QStringLiteral("hiddenFilesPage"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -105,29 +109,9 @@ HiddenFilesPage::HiddenFilesPage(ui::Navigator* navigator, ui::MessageBar* messa
     launch([this] { return loadHiddenFiles(); });
 }
 
-void HiddenFilesPage::launch(Flow flow) {
-    if (m_busy) {
-        return; // one hide or restore at a time, as the registry's changes must not overlap
-    }
-    // Runs until its first wait; the coroutine keeps itself alive until it ends.
-    runFlow(std::move(flow));
-}
-
-QCoro::Task<void> HiddenFilesPage::runFlow(Flow flow) {
-    QPointer<HiddenFilesPage> self(this);
-    m_busy = true;
-    render();
-    try {
-        QCoro::Task<void> run = flow();
-        co_await std::move(run);
-    } catch (const std::exception& error) {
-        printLine("Error in hidden files screen: " + engine::errorText(error));
-    }
-    if (!self) {
-        co_return;
-    }
-    m_busy = false;
-    render();
+void HiddenFilesPage::launch(ActionRunner::Action action) {
+    // One hide or restore at a time, as the registry's changes must not overlap.
+    static_cast<void>(m_actions.launch(std::move(action)));
 }
 
 QCoro::Task<void> HiddenFilesPage::loadHiddenFiles() {
@@ -239,9 +223,10 @@ QCoro::Task<void> HiddenFilesPage::hideSelectedFolder() {
         if (!self || folder.isEmpty()) {
             co_return;
         }
-        QCoro::Task<bool> check = services::runOnWorker<bool>(
-            QThreadPool::globalInstance(),
-            [folder](const services::ProgressReport&) { return QFileInfo(folder).isDir(); });
+        QCoro::Task<bool> check =
+            services::runOnWorker<bool>(m_worker, [folder](const services::ProgressReport&) {
+                return QFileInfo(folder).isDir();
+            });
         const bool exists = co_await std::move(check);
         if (!self) {
             co_return;
@@ -285,9 +270,9 @@ QCoro::Task<void> HiddenFilesPage::hideFolderTree(QString folder) {
     QStringList files;
     std::string listingFailure;
     try {
-        QCoro::Task<QStringList> count = listFolderTree(folder);
+        QCoro::Task<QStringList> count = listFolderTree(m_worker, folder);
         found = (co_await std::move(count)).size();
-        QCoro::Task<QStringList> walk = listFolderTree(folder);
+        QCoro::Task<QStringList> walk = listFolderTree(m_worker, folder);
         files = co_await std::move(walk);
     } catch (const std::exception& error) {
         listingFailure = engine::errorText(error);
@@ -537,7 +522,7 @@ void HiddenFilesPage::render() {
     buttons->addWidget(hideFolder);
     layout->addLayout(buttons);
     layout->addWidget(m_registry.empty() ? buildEmptyState() : buildList(), 1);
-    content->setEnabled(!m_busy);
+    content->setEnabled(!m_actions.isBusy());
 }
 
 QWidget* HiddenFilesPage::buildEmptyState() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/common/ActionRunner.h"
 #include "services/HiddenFilesService.h"
 
 #include "ui/MessageBar.h"
@@ -13,7 +14,12 @@
 
 class QListWidget;
 class QListWidgetItem;
+class QThreadPool;
 class QVBoxLayout;
+
+namespace selvarin::services {
+class AppServices;
+}
 
 namespace selvarin::ui {
 class MessageBar;
@@ -29,19 +35,17 @@ namespace selvarin::screens {
 class HiddenFilesPage final : public QWidget {
     Q_OBJECT
 public:
-    HiddenFilesPage(ui::Navigator* navigator, ui::MessageBar* messageBar, ui::UserPrompts& prompts,
+    HiddenFilesPage(services::AppServices& services, ui::Navigator* navigator,
+                    ui::MessageBar* messageBar, ui::UserPrompts& prompts,
                     QWidget* parent = nullptr);
 
     // While loading the screen shows only a spinner; while busy a hide or restore runs and
     // the controls wait for it.
     [[nodiscard]] bool isLoading() const { return m_loading; }
-    [[nodiscard]] bool isBusy() const { return m_busy; }
+    [[nodiscard]] bool isBusy() const { return m_actions.isBusy(); }
 
 private:
-    using Flow = std::function<QCoro::Task<void>()>;
-
-    void launch(Flow flow);
-    QCoro::Task<void> runFlow(Flow flow);
+    void launch(ActionRunner::Action action);
 
     QCoro::Task<void> loadHiddenFiles();
     QCoro::Task<void> hideSelectedFiles();
@@ -65,10 +69,11 @@ private:
     QPointer<ui::MessageBar> m_messageBar;
     ui::UserPrompts& m_prompts;
     services::HiddenFilesService& m_service;
+    QThreadPool* m_worker; // folder walks and checks
 
     services::HiddenFilesMap m_registry;
     bool m_loading = true;
-    bool m_busy = false;
+    ActionRunner m_actions;
 
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_content;

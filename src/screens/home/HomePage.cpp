@@ -12,7 +12,7 @@
 #include "screens/logs/ActivityLogDialog.h"
 #include "screens/logs/LoginHistoryDialog.h"
 #include "screens/reset/ResetAppDataDialog.h"
-#include "services/AutoEncryptionService.h"
+#include "services/AppServices.h"
 #include "ui/AppBar.h"
 #include "ui/DialogAwaiter.h"
 #include "ui/Icons.h"
@@ -38,8 +38,7 @@ namespace selvarin::screens {
 
 namespace {
 
-QCoro::Task<void> initializeAutoEncryption() {
-    auto& service = services::AutoEncryptionService::instance();
+QCoro::Task<void> initializeAutoEncryption(services::AutoEncryptionService& service) {
     try {
         QCoro::Task<void> load = service.loadConfig();
         co_await std::move(load);
@@ -82,9 +81,14 @@ QCoro::Task<void> askReturnToLogin(QPointer<HomePage> page, std::function<void()
 
 } // namespace
 
-HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::MessageBar* messageBar,
-                   ui::UserPrompts& prompts, SessionControls& session, LoginFactory makeLoginPage)
-    : m_navigator(navigator)
+HomePage::HomePage(const QString& userName, services::AppServices& services,
+                   OpenedPlaintextFiles& openedFiles, ActivityLog& activityLog,
+                   ui::Navigator* navigator, ui::MessageBar* messageBar, ui::UserPrompts& prompts,
+                   SessionControls& session, LoginFactory makeLoginPage)
+    : m_services(services)
+    , m_openedFiles(openedFiles)
+    , m_activityLog(activityLog)
+    , m_navigator(navigator)
     , m_messageBar(messageBar)
     , m_prompts(prompts)
     , m_session(session)
@@ -162,23 +166,29 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
     layout->addWidget(scroll, 1);
 
     connect(activity, &QToolButton::clicked, this,
-            [this] { ActivityLogDialog::showLog(m_navigator, m_messageBar); });
+            [this] { ActivityLogDialog::showLog(m_navigator, m_messageBar, m_activityLog); });
     connect(findChild<QPushButton*>(QStringLiteral("loginHistoryButton")), &QPushButton::clicked,
-            this, [this] { LoginHistoryDialog::view(m_navigator, m_messageBar); });
+            this, [this] {
+                LoginHistoryDialog::view(m_services.pools().records(), m_navigator, m_messageBar);
+            });
     const auto onClick = [this](const char* name, auto action) {
         connect(findChild<QPushButton*>(QString::fromLatin1(name)), &QPushButton::clicked, this,
                 action);
     };
     // The flows are not awaited: the buttons stay usable while they run.
-    onClick("encryptFileButton", [this] { encryptSelectedFiles(m_prompts, this); });
-    onClick("decryptFileButton", [this] { decryptSelectedFiles(m_prompts, this); });
+    onClick("encryptFileButton",
+            [this] { encryptSelectedFiles(m_services, m_activityLog, m_prompts, this); });
+    onClick("decryptFileButton",
+            [this] { decryptSelectedFiles(m_services, m_activityLog, m_prompts, this); });
     onClick("hiddenFilesButton", [this] {
-        m_navigator->push(new HiddenFilesPage(m_navigator, m_messageBar, m_prompts));
+        m_navigator->push(new HiddenFilesPage(m_services, m_navigator, m_messageBar, m_prompts));
     });
-    onClick("encryptedFilesButton",
-            [this] { m_navigator->push(new EncryptedFilesPage(m_navigator, m_prompts)); });
+    onClick("encryptedFilesButton", [this] {
+        m_navigator->push(
+            new EncryptedFilesPage(m_services, m_openedFiles, m_navigator, m_prompts));
+    });
     onClick("autoEncryptionButton", [this] {
-        m_navigator->push(new AutoEncryptionPage(m_navigator, m_messageBar, m_prompts));
+        m_navigator->push(new AutoEncryptionPage(m_services, m_navigator, m_messageBar, m_prompts));
     });
     connect(reset, &QPushButton::clicked, this, [this] { static_cast<void>(resetAppData()); });
     connect(settings, &QToolButton::clicked, this,
@@ -191,7 +201,7 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
     qApp->installEventFilter(this);
     printLine("HomePage initialized - setting up auto logout timer");
     m_session.resetIdleTimer();
-    initializeAutoEncryption();
+    initializeAutoEncryption(m_services.autoEncryption());
 }
 
 HomePage::~HomePage() {
@@ -232,7 +242,7 @@ void HomePage::confirmReturnToLogin() {
 
 QCoro::Task<void> HomePage::resetAppData() {
     const QPointer<HomePage> self(this);
-    QCoro::Task<bool> resetting = ResetAppDataDialog::run(m_navigator, m_messageBar);
+    QCoro::Task<bool> resetting = ResetAppDataDialog::run(m_services, m_navigator, m_messageBar);
     const bool reset = co_await std::move(resetting);
     if (!self || !reset) {
         co_return;

@@ -73,14 +73,16 @@ LoginHistoryDialog::LoginHistoryDialog(const std::vector<LoginHistoryRow>& rows,
     resize(420, sizeHint().height());
 }
 
-QCoro::Task<void> LoginHistoryDialog::view(ui::Navigator* navigator, ui::MessageBar* messageBar) {
+QCoro::Task<void> LoginHistoryDialog::view(QThreadPool* records, ui::Navigator* navigator,
+                                           ui::MessageBar* messageBar) {
     const QPointer<ui::Navigator> screen(navigator);
     const QPointer<ui::MessageBar> bar(messageBar);
     std::string failure;
     try {
         const QString path = records::AppPaths::loginHistoryFile();
         printLine("Reading login history from: " + path.toStdString());
-        QCoro::Task<std::optional<std::vector<LoginHistoryRow>>> load = LoginHistory::load(path);
+        QCoro::Task<std::optional<std::vector<LoginHistoryRow>>> load =
+            LoginHistory::load(records, path);
         const std::optional<std::vector<LoginHistoryRow>> rows = co_await std::move(load);
         if (!rows) {
             printLine("Login history file does not exist");

@@ -1,6 +1,7 @@
 #include "screens/reset/ResetAppDataDialog.h"
 
 #include "screens/reset/AppDataReset.h"
+#include "services/AppServices.h"
 #include "ui/Icons.h"
 
 #include "engine/Console.h"
@@ -89,7 +90,8 @@ ResetAppDataDialog::ResetAppDataDialog(QWidget* parent, bool hiddenFilesStay)
     outer->addLayout(buttons);
 }
 
-QCoro::Task<bool> ResetAppDataDialog::run(ui::Navigator* navigator, ui::MessageBar* messageBar) {
+QCoro::Task<bool> ResetAppDataDialog::run(services::AppServices& services, ui::Navigator* navigator,
+                                          ui::MessageBar* messageBar) {
     if (navigator == nullptr) {
         co_return false;
     }
@@ -102,7 +104,8 @@ QCoro::Task<bool> ResetAppDataDialog::run(ui::Navigator* navigator, ui::MessageB
     }
     std::optional<std::string> failure;
     try {
-        QCoro::Task<void> reset = AppDataReset::runInBackground();
+        QCoro::Task<void> reset =
+            AppDataReset::runInBackground(services.store(), services.autoEncryption());
         co_await std::move(reset);
     } catch (const std::exception& error) {
         failure = engine::errorText(error);

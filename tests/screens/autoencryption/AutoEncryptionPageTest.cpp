@@ -12,6 +12,7 @@
 #include "services/AutoEncryptionService.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
+#include "support/TestServices.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,8 +38,6 @@ namespace keys = selvarin::records::keys;
 
 namespace {
 
-constexpr int patienceMs = 20'000;
-
 // What the screen offers, read from its widgets.
 struct Controls {
     bool setupEnabled = false;
@@ -62,37 +61,26 @@ std::ostream& operator<<(std::ostream& out, const Controls& c) {
 class AutoEncryptionScreen : public ::testing::Test {
 protected:
     TempDir dir;
-    AutoEncryptionService& service = AutoEncryptionService::instance();
+    TestServices env{dir.file("prefs.ini")};
+    AutoEncryptionService& service = env.services.autoEncryption();
     PageHost host;
     ScriptedPrompts prompts;
     QPointer<AutoEncryptionPage> page;
 
-    void SetUp() override {
-        PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
-        // The service lives for the whole process: start every test from a clean slate.
-        for (const QString& folder : service.folders()) {
-            finish(service.removeFolder(folder));
-        }
-        finish(service.setDeleteOriginal(false));
-        finish(service.setEncryptExistingFiles(false));
-        finish(service.stopWatching());
-        finish(service.clearLogs());
-    }
-
     void TearDown() override {
         finish(service.stopWatching());
         QTest::qWait(AutoEncryptionService::settleDelayMs / 2);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return service.isIdle(); }, patienceMs));
+        EXPECT_TRUE(eventually([&] { return service.isIdle(); }));
     }
 
     void open() {
-        page = new AutoEncryptionPage(host.navigator, host.messageBar, prompts);
+        page = new AutoEncryptionPage(env.services, host.navigator, host.messageBar, prompts);
         host.navigator->push(page);
         settle();
     }
 
     void settle() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page && !page->isBusy(); }, patienceMs));
+        ASSERT_TRUE(eventually([&] { return page && !page->isBusy(); }));
     }
 
     QString makeFolder(const std::string& name) {
@@ -271,10 +259,10 @@ TEST_F(AutoEncryptionScreen, KeyDialogWantsTheSameKeyTwiceAndTheFolderKeepsItsFi
 
     const QString file = folder + "/note.txt";
     writeFile(file.toStdString(), std::string("watched"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return service.isIdle() && QFileInfo::exists(file + ".encrypted"); }, patienceMs));
+    ASSERT_TRUE(
+        eventually([&] { return service.isIdle() && QFileInfo::exists(file + ".encrypted"); }));
     QTest::qWait(AutoEncryptionService::settleDelayMs / 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service.isIdle(); }, patienceMs));
+    ASSERT_TRUE(eventually([&] { return service.isIdle(); }));
     EXPECT_TRUE(opensWith(file + ".encrypted", "first key #1"));
     EXPECT_FALSE(opensWith(file + ".encrypted", "second key"));
 }
@@ -301,19 +289,16 @@ TEST_F(AutoEncryptionScreen, OptionsAreStoredAndShownByANewScreen) {
         EXPECT_TRUE(toggle->isChecked());
         EXPECT_EQ(labelText(page, hint), s.on) << "shown at once";
     }
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return finish(service.getLogs()).filter("Existing files will be encrypted").size() == 1;
-        },
-        patienceMs));
+    ASSERT_TRUE(eventually([&] {
+        return finish(service.getLogs()).filter("Existing files will be encrypted").size() == 1;
+    }));
     EXPECT_TRUE(service.deleteOriginal());
     EXPECT_TRUE(service.encryptExistingFiles());
     EXPECT_EQ(
         finish(service.getLogs()).filter("Original files will be deleted after encryption").size(),
         1);
-    const auto record =
-        SealedRecord::openFromPreferences(PreferencesStore::shared(), keys::autoEncryptionConfig,
-                                          selvarin::records::passphrases::autoEncryption);
+    const auto record = SealedRecord::openFromPreferences(
+        env.store, keys::autoEncryptionConfig, selvarin::records::passphrases::autoEncryption);
     ASSERT_TRUE(record.has_value());
     for (const auto& s : switches) {
         EXPECT_EQ(record->value(s.member, false), true) << s.member;
@@ -336,7 +321,7 @@ TEST_F(AutoEncryptionScreen, LogDialogShowsTheNewestFirstAndClears) {
                        .arg(i % 60, 2, 10, QChar('0'))
                        .arg(i);
     }
-    PreferencesStore::shared().setStringList(keys::autoEncryptionLog, entries);
+    env.store.setStringList(keys::autoEncryptionLog, entries);
     open();
 
     click("activityLogButton");
@@ -377,7 +362,7 @@ TEST_F(AutoEncryptionScreen, EncryptsExistingFilesOnDemandAfterConfirmation) {
     writeFile(top.toStdString(), std::string("top"));
     writeFile(deep.toStdString(), std::string("deep"));
     finish(service.addFolder(folder, "existing key"));
-    page = new AutoEncryptionPage(host.navigator, host.messageBar, prompts);
+    page = new AutoEncryptionPage(env.services, host.navigator, host.messageBar, prompts);
     host.navigator->push(page);
     // The stored configuration is read on a worker: meanwhile only the spinner shows.
     ASSERT_TRUE(page->isLoading());
@@ -428,7 +413,7 @@ TEST_F(AutoEncryptionScreen, UsageGuideAndLeavingTheScreenLeaveTheServiceAsItIs)
     click("setupButton");
     ASSERT_NE(keyDialog(), nullptr);
     host.navigator->resetTo(new QLabel("login"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000));
+    ASSERT_TRUE(eventually([&] { return page.isNull(); }));
     QTest::qWait(100);
     EXPECT_TRUE(service.folders().isEmpty());
     EXPECT_EQ(host.navigator->openDialogs(), 0);
@@ -441,7 +426,7 @@ TEST_F(AutoEncryptionScreen, UsageGuideAndLeavingTheScreenLeaveTheServiceAsItIs)
     auto* back = visible<QAbstractButton>(page, "appBarBack");
     ASSERT_NE(back, nullptr);
     QTest::mouseClick(back, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000));
+    ASSERT_TRUE(eventually([&] { return page.isNull(); }));
     EXPECT_EQ(host.navigator->depth(), 1);
     EXPECT_TRUE(service.isRunning());
     EXPECT_EQ(service.watchCount(), 1);

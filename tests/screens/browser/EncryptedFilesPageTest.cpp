@@ -5,6 +5,7 @@
 #include "screens/browser/EncryptedFilesPage.h"
 #include "screens/browser/EncryptedFilesView.h"
 #include "screens/browser/FileStatusLine.h"
+#include "support/Eventually.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -29,7 +30,7 @@ protected:
     QPointer<EncryptedFilesPage> page;
 
     void open() {
-        page = new EncryptedFilesPage(navigator, prompts);
+        page = new EncryptedFilesPage(services, openedFiles, navigator, prompts);
         navigator->push(page);
     }
     // Opens the page over the given hand-made containers and waits for all their rows.
@@ -38,12 +39,10 @@ protected:
             ManuallyEncryptedFiles::add(container);
         }
         open();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return shownBody() == 2 && rowCount() == containers.size() &&
-                       list().visualRect(row(rowCount() - 1)).height() > 0;
-            },
-            10'000));
+        ASSERT_TRUE(eventually([&] {
+            return shownBody() == 2 && rowCount() == containers.size() &&
+                   list().visualRect(row(rowCount() - 1)).height() > 0;
+        }));
     }
     [[nodiscard]] int shownBody() const {
         return page->findChild<QStackedWidget*>("body")->currentIndex();
@@ -86,7 +85,7 @@ TEST_F(Page, ShowsLoadingThenEmptyAndBackClosesIt) {
     EXPECT_EQ(page->findChild<QLabel*>("appBarTitle")->text(), "Encrypted Files");
     EXPECT_EQ(shownBody(), 0) << "loading first";
     EXPECT_TRUE(page->findChild<QProgressBar*>("loadingIndicator")->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownBody() == 1; }, 10'000));
+    ASSERT_TRUE(eventually([&] { return shownBody() == 1; }));
     EXPECT_TRUE(page->findChild<QLabel*>("emptyTitle")->isVisible());
     EXPECT_EQ(page->findChild<QToolButton*>("browseButton")->toolTip(),
               "Browse for encrypted file");
@@ -94,7 +93,7 @@ TEST_F(Page, ShowsLoadingThenEmptyAndBackClosesIt) {
 
     auto* back = page->findChild<QToolButton*>("appBarBack");
     QTest::mouseClick(back, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5'000));
+    EXPECT_TRUE(eventually([&] { return page.isNull(); }));
     EXPECT_EQ(navigator->depth(), 1);
 }
 
@@ -104,7 +103,7 @@ TEST_F(Page, RowsShowNamePathAndStatusAndClickingARowViewsIt) {
     openListing({kept, alone});
     EXPECT_EQ(data(0, Qt::DisplayRole), "kept.txt.encrypted");
     EXPECT_EQ(data(0, Qt::ToolTipRole), kept);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return statusesKnown(); }, 10'000))
+    ASSERT_TRUE(eventually([&] { return statusesKnown(); }))
         << "painting the rows asks for their status";
     const auto status = [&](int i) {
         return data(i, EncryptedFilesModel::StatusRole).value<FileStatusLine::Status>();
@@ -134,14 +133,14 @@ TEST_F(Page, RowsShowNamePathAndStatusAndClickingARowViewsIt) {
     // Refresh after the file vanished drops its row.
     QFile::remove(alone);
     QTest::mouseClick(page->findChild<QToolButton*>("refreshButton"), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownBody() == 2 && rowCount() == 1; }, 10'000));
+    EXPECT_TRUE(eventually([&] { return shownBody() == 2 && rowCount() == 1; }));
 
     // Deleting the last row by its painted Delete leaves the empty view.
     clickInList(parts(0).remove.center());
     QWidget* confirm = waitForDialog("deleteFileDialog");
     ASSERT_NE(confirm, nullptr);
     click(confirm, "deleteButton");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownBody() == 1; }, 10'000));
+    EXPECT_TRUE(eventually([&] { return shownBody() == 1; }));
     EXPECT_FALSE(QFileInfo::exists(kept));
 }
 
@@ -157,7 +156,7 @@ TEST_F(Page, EnterViewsAndDeleteAsksToDeleteTheCurrentRow) {
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(labelText(viewer, "fileName"), "File: second.txt");
     click(viewer, "cancelButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleTopLevel("fileViewerDialog") == nullptr; }));
+    ASSERT_TRUE(eventually([&] { return visibleTopLevel("fileViewerDialog") == nullptr; }));
 
     pressKey(Qt::Key_Delete);
     QWidget* confirm = waitForDialog("deleteFileDialog");
@@ -197,8 +196,8 @@ TEST_F(Page, SeveralSelectedRowsAreDeletedWithOneConfirmationAndEachOutcomeRepor
     QFile::remove(b); // fails to delete: its row stays
     prompts.yesNoAnswers = {true};
     clickInList(parts(3).remove.center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowCount() == 2; }, 10'000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.dialogs.size() == 2; }, 10'000));
+    ASSERT_TRUE(eventually([&] { return rowCount() == 2; }));
+    ASSERT_TRUE(eventually([&] { return prompts.dialogs.size() == 2; }));
     const ui::DialogContent& question = prompts.dialogs[0];
     EXPECT_EQ(question.title, "Delete Files?");
     ASSERT_EQ(question.blocks.size(), 3u);
@@ -236,7 +235,7 @@ TEST_F(Page, SeveralSelectedRowsAreDeletedWithOneConfirmationAndEachOutcomeRepor
     clickRowBody(1, Qt::ShiftModifier);
     prompts.yesNoAnswers = {true};
     pressKey(Qt::Key_Delete);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownBody() == 1; }, 10'000));
+    ASSERT_TRUE(eventually([&] { return shownBody() == 1; }));
     EXPECT_EQ(prompts.dialogs.size(), 1u);
     EXPECT_EQ(prompts.messages, QStringList{"2 files deleted successfully"});
 }
@@ -263,8 +262,17 @@ TEST_F(Page, LongNamesFitAndTheLastRowClearsTheBrowseButton) {
         << "the floating button leaves the last row's Delete free";
 }
 
-TEST(EncryptedFilesModel, FillsInBatchesAndFollowsRemovalsAndAppends) {
-    EncryptedFilesModel model;
+TEST(EncryptedFilesModel, FillsInBatchesFollowsRemovalsAndLooksUpOnlyRowsAskedFor) {
+    QList<QStringList> lookUps;
+    EncryptedFilesModel model(
+        [&lookUps](QStringList paths) -> QCoro::Task<QList<FileStatusLine::Status>> {
+            lookUps << paths;
+            QList<FileStatusLine::Status> statuses;
+            for (const QString& path : paths) {
+                statuses << FileStatusLine::Status{path.endsWith("1.encrypted"), true};
+            }
+            co_return statuses;
+        });
     QSignalSpy resets(&model, &EncryptedFilesModel::modelReset);
     QStringList paths;
     for (int i = 0; i < 2500; ++i) {
@@ -272,7 +280,7 @@ TEST(EncryptedFilesModel, FillsInBatchesAndFollowsRemovalsAndAppends) {
     }
     model.sync(paths);
     EXPECT_EQ(model.rowCount(), EncryptedFilesModel::batchSize) << "the first batch at once";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isFilling(); }, 10'000));
+    ASSERT_TRUE(eventually([&] { return !model.isFilling(); }));
     EXPECT_EQ(model.rowCount(), 2500);
 
     QStringList fewer = paths;
@@ -289,7 +297,22 @@ TEST(EncryptedFilesModel, FillsInBatchesAndFollowsRemovalsAndAppends) {
     model.sync({paths[1], paths[0]});
     EXPECT_EQ(resets.size(), 1) << "a new order lists afresh";
     EXPECT_EQ(model.index(0).data(Qt::DisplayRole), "1.encrypted");
+    QTest::qWait(0);
+    EXPECT_TRUE(lookUps.isEmpty()) << "no status is looked up before a row is shown";
+
     EXPECT_FALSE(model.index(0).data(EncryptedFilesModel::StatusRole).isValid());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return model.index(0).data(EncryptedFilesModel::StatusRole).isValid(); }, 10'000));
+    EXPECT_FALSE(model.index(1).data(EncryptedFilesModel::StatusRole).isValid());
+    ASSERT_TRUE(
+        eventually([&] { return model.index(1).data(EncryptedFilesModel::StatusRole).isValid(); }));
+    ASSERT_EQ(lookUps.size(), 1) << "rows asked for together are looked up together";
+    EXPECT_EQ(QSet<QString>(lookUps[0].cbegin(), lookUps[0].cend()),
+              (QSet<QString>{paths[0], paths[1]}));
+    EXPECT_TRUE(model.index(0)
+                    .data(EncryptedFilesModel::StatusRole)
+                    .value<FileStatusLine::Status>()
+                    .hidden);
+    EXPECT_FALSE(model.index(1)
+                     .data(EncryptedFilesModel::StatusRole)
+                     .value<FileStatusLine::Status>()
+                     .hidden);
 }

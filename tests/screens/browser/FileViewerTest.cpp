@@ -32,13 +32,14 @@ PlaintextPreview previewOf(const std::string& content, const PlaintextPreview::L
 
 class Viewer : public BrowserFixture {
 protected:
-    EncryptedFilesBrowser browser{navigator, prompts, platform::DefaultApplication::system()};
+    EncryptedFilesBrowser browser{services, openedFiles, navigator, prompts,
+                                  platform::DefaultApplication::system()};
 
     // Views the container with the right key and leaves the flow running with its viewer up.
     QCoro::Task<void> startViewing(const QString& container, QWidget*& viewer) {
         prompts.keyAnswers = {QString("right key")};
         QCoro::Task<void> flow = browser.viewEncryptedFile(container);
-        viewer = waitForDialog("fileViewerDialog", 10'000);
+        viewer = waitForDialog("fileViewerDialog");
         return flow;
     }
 };
@@ -139,10 +140,7 @@ TEST_F(Viewer, ADamagedContainerShowsNothing) {
     EXPECT_EQ(visibleTopLevel("fileViewerDialog"), nullptr);
     EXPECT_EQ(prompts.messages, QStringList{"Error decrypting file: The key might be incorrect"});
     EXPECT_FALSE(browser.hasLastUsedKey()) << "the key opened nothing";
-    EXPECT_EQ(records::PreferencesStore::shared()
-                  .getInt(records::keys::decryptionFailedAttempts)
-                  .value_or(0),
-              0)
+    EXPECT_EQ(env.store.getInt(records::keys::decryptionFailedAttempts).value_or(0), 0)
         << "the key was right: damage is no guess";
 }
 

@@ -7,6 +7,7 @@
 #include "services/HiddenFilesService.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
+#include "support/TestServices.h"
 
 #include <QFileInfo>
 #include <QListWidget>
@@ -27,30 +28,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int patienceMs = 20'000;
-
 class HiddenFilesScreen : public ::testing::Test {
 protected:
     TempDir dir;
-    HiddenFilesService& service = HiddenFilesService::instance();
+    TestServices env{dir.file("prefs.ini")};
+    HiddenFilesService& service = env.services.hiddenFiles();
     PageHost host;
     ScriptedPrompts script;
     QPointer<HiddenFilesPage> page;
 
-    void SetUp() override {
-        PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
-        fs::remove_all(AppPaths::storageFolder().toStdString());
-    }
+    void SetUp() override { fs::remove_all(AppPaths::storageFolder().toStdString()); }
 
     void open() {
-        page = new HiddenFilesPage(host.navigator, host.messageBar, script);
+        page = new HiddenFilesPage(env.services, host.navigator, host.messageBar, script);
         EXPECT_TRUE(page->isLoading()) << "a new screen loads first";
         host.navigator->push(page);
         settle();
     }
 
     void settle() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page && !page->isBusy(); }, patienceMs));
+        ASSERT_TRUE(eventually([&] { return page && !page->isBusy(); }));
     }
 
     void click(const QString& name) {
@@ -336,7 +333,7 @@ TEST_F(HiddenFilesScreen, BackControlPopsTheScreen) {
     auto* back = visible<QAbstractButton>(page, "appBarBack");
     ASSERT_NE(back, nullptr);
     QTest::mouseClick(back, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000));
+    ASSERT_TRUE(eventually([&] { return page.isNull(); }));
     EXPECT_EQ(host.navigator->depth(), 1);
 }
 
