@@ -250,12 +250,6 @@ TEST_P(Layout, TextFitsAndNothingScrollsSideways) {
                 }
             }
             for (QScrollBar* bar : root->findChildren<QScrollBar*>()) {
-                // The Encrypted Files list's rows are widgets that do not shrink yet; a painted
-                // list that elides them takes their place.
-                if (bar->parentWidget()->parentWidget()->objectName() ==
-                    QLatin1String("fileList")) {
-                    continue;
-                }
                 if (bar->orientation() == Qt::Horizontal && bar->isVisible()) {
                     found << QStringLiteral("%1/%2: scrolls sideways")
                                  .arg(scene, describe(bar->parentWidget()->parentWidget()));

@@ -8,6 +8,7 @@
 #include "screens/browser/OpenedPlaintextFiles.h"
 #include "screens/browser/SessionKeysDialog.h"
 #include "screens/common/DecryptionLockout.h"
+#include "screens/common/OutcomeReport.h"
 #include "screens/common/ScreenText.h"
 
 #include "engine/AdvancedEncryptionService.h"
@@ -20,6 +21,7 @@
 #include "services/WorkerCall.h"
 #include "ui/DialogAwaiter.h"
 #include "ui/Navigator.h"
+#include "ui/PromptContent.h"
 #include "ui/UserPrompts.h"
 
 #include <QDateTime>
@@ -112,8 +114,10 @@ QCoro::Task<void> EncryptedFilesBrowser::loadEncryptedFiles() {
         QCoro::Task<QStringList> keepExisting =
             runOnWorker<QStringList>(worker, [made, hidden](const ProgressReport&) {
                 QStringList kept;
+                QSet<QString> seen;
                 for (const QString& path : made) {
-                    if (QFileInfo::exists(path) && !kept.contains(path) && !hidden.contains(path)) {
+                    if (!seen.contains(path) && !hidden.contains(path) && QFileInfo::exists(path)) {
+                        seen.insert(path);
                         kept.append(path);
                     }
                 }
@@ -127,6 +131,8 @@ QCoro::Task<void> EncryptedFilesBrowser::loadEncryptedFiles() {
         QCoro::Task<QStringList> walkFolders =
             runOnWorker<QStringList>(worker, [files, folders, hidden](const ProgressReport&) {
                 QStringList listed = files;
+                // A set beside the list: thousands of containers would make list look-ups slow.
+                QSet<QString> seen(files.cbegin(), files.cend());
                 ContainerSearch::Reports reports;
                 reports.folderFailed = [](const QString& error) {
                     console(QStringLiteral("Error scanning auto-encryption folders: ") + error);
@@ -136,7 +142,8 @@ QCoro::Task<void> EncryptedFilesBrowser::loadEncryptedFiles() {
                         continue;
                     }
                     for (const QString& path : ContainerSearch::find(folder, reports)) {
-                        if (!listed.contains(path) && !hidden.contains(path)) {
+                        if (!seen.contains(path) && !hidden.contains(path)) {
+                            seen.insert(path);
                             listed.append(path);
                         }
                     }
@@ -199,8 +206,10 @@ QCoro::Task<void> EncryptedFilesBrowser::scanDirectory() {
         co_return;
     }
     int added = 0;
+    QSet<QString> listed(m_files.cbegin(), m_files.cend());
     for (const QString& path : found) {
-        if (!m_files.contains(path)) {
+        if (!listed.contains(path)) {
+            listed.insert(path);
             m_files.append(path);
             added += 1;
         }
@@ -452,8 +461,6 @@ QCoro::Task<void> EncryptedFilesBrowser::openWithDefaultApp(QString name, Plaint
 }
 
 QCoro::Task<void> EncryptedFilesBrowser::deleteEncryptedFile(QString path) {
-    QThreadPool* const worker = m_services.pools().screenWork();
-    HiddenFilesService& hiddenFiles = m_services.hiddenFiles();
     const QPointer<EncryptedFilesBrowser> self(this);
     ui::UserPrompts& prompts = m_prompts;
     if (!m_navigator) {
@@ -465,8 +472,90 @@ QCoro::Task<void> EncryptedFilesBrowser::deleteEncryptedFile(QString path) {
     if (!self || answer != QDialog::Accepted) {
         co_return;
     }
-    bool deleted = false;
-    QString failure;
+    QCoro::Task<Removal> remove = removeContainer(path);
+    const Removal removal = co_await std::move(remove);
+    if (!self) {
+        co_return;
+    }
+    if (removal.deleted) {
+        emit filesChanged();
+    }
+    if (!removal.failure.isEmpty()) {
+        prompts.showMessage(QStringLiteral("Error deleting file: ") + removal.failure);
+        co_return;
+    }
+    prompts.showMessage(QStringLiteral("File deleted successfully"));
+}
+
+QCoro::Task<void> EncryptedFilesBrowser::deleteEncryptedFiles(QStringList paths) {
+    if (paths.size() == 1) {
+        QCoro::Task<void> one = deleteEncryptedFile(paths.first());
+        co_await std::move(one);
+        co_return;
+    }
+    if (paths.isEmpty()) {
+        co_return;
+    }
+    const QPointer<EncryptedFilesBrowser> self(this);
+    ui::UserPrompts& prompts = m_prompts;
+    using Kind = ui::DialogBlock::Kind;
+    QStringList names;
+    for (const QString& path : std::as_const(paths)) {
+        names << ContainerNames::fileName(path);
+    }
+    ui::DialogContent question{
+        QStringLiteral("Delete Files?"),
+        {{Kind::text, QStringLiteral("Are you sure you want to permanently delete these %1 "
+                                     "encrypted files?")
+                          .arg(paths.size())},
+         {Kind::list, bulletedLines(names), 150},
+         {Kind::failure, QStringLiteral("This action cannot be undone.")}},
+        QStringLiteral("Delete"),
+        QStringLiteral("Cancel")};
+    question.objectName = QStringLiteral("deleteFilesDialog");
+    QCoro::Task<bool> ask = prompts.askDialog(std::move(question));
+    if (!co_await std::move(ask) || !self) {
+        co_return;
+    }
+
+    QStringList deleted;
+    QStringList failed;
+    bool anyGone = false;
+    for (const QString& path : std::as_const(paths)) {
+        QCoro::Task<Removal> remove = removeContainer(path);
+        const Removal removal = co_await std::move(remove);
+        anyGone = anyGone || removal.deleted;
+        if (removal.failure.isEmpty()) {
+            deleted << ContainerNames::fileName(path);
+        } else {
+            console(QStringLiteral("Error deleting file %1: %2").arg(path, removal.failure));
+            failed << ContainerNames::fileName(path) + QStringLiteral(": ") + removal.failure;
+        }
+        if (!self) {
+            co_return; // the screen is gone (a logout): no further file goes unseen
+        }
+    }
+    if (anyGone) {
+        emit filesChanged();
+    }
+    if (failed.isEmpty()) {
+        prompts.showMessage(fileCount(deleted.size()) + QStringLiteral(" deleted successfully"));
+        co_return;
+    }
+    prompts.showMessage(QStringLiteral("Error deleting %1 of ").arg(failed.size()) +
+                        fileCount(paths.size()));
+    QCoro::Task<bool> show = prompts.askDialog(outcomeReport(
+        QStringLiteral("Delete Results"), QStringLiteral("Deleted ") + fileCount(deleted.size()),
+        deleted, QStringLiteral("Failed to delete ") + fileCount(failed.size()), failed,
+        QStringLiteral("deleteResultsDialog")));
+    co_await std::move(show);
+}
+
+QCoro::Task<EncryptedFilesBrowser::Removal> EncryptedFilesBrowser::removeContainer(QString path) {
+    QThreadPool* const worker = m_services.pools().screenWork();
+    HiddenFilesService& hiddenFiles = m_services.hiddenFiles();
+    const QPointer<EncryptedFilesBrowser> self(this);
+    Removal removal;
     try {
         QCoro::Task<void> remove = runOnWorker<void>(worker, [path](const ProgressReport&) {
             if (::unlink(QFile::encodeName(path).constData()) != 0) {
@@ -474,7 +563,7 @@ QCoro::Task<void> EncryptedFilesBrowser::deleteEncryptedFile(QString path) {
             }
         });
         co_await std::move(remove);
-        deleted = true;
+        removal.deleted = true;
         QCoro::Task<services::HiddenFilesMap> readRegistry = hiddenFiles.getHiddenFiles();
         const services::HiddenFilesMap registry = co_await std::move(readRegistry);
         std::optional<QString> storedPath;
@@ -498,25 +587,17 @@ QCoro::Task<void> EncryptedFilesBrowser::deleteEncryptedFile(QString path) {
             co_await std::move(forget);
         }
     } catch (const std::exception& error) {
-        failure = errorTextOf(error);
+        removal.failure = errorTextOf(error);
     }
-    if (deleted) {
+    if (removal.deleted) {
         // The file is gone even when the registry could not be updated: no row may point at it.
         ManuallyEncryptedFiles::remove(path);
+        if (self) {
+            m_files.removeAll(path);
+            forgetKey(path);
+        }
     }
-    if (!self) {
-        co_return;
-    }
-    if (deleted) {
-        m_files.removeAll(path);
-        forgetKey(path);
-        emit filesChanged();
-    }
-    if (!failure.isEmpty()) {
-        prompts.showMessage(QStringLiteral("Error deleting file: ") + failure);
-        co_return;
-    }
-    prompts.showMessage(QStringLiteral("File deleted successfully"));
+    co_return removal;
 }
 
 QCoro::Task<void> EncryptedFilesBrowser::manageKeys() {
@@ -547,25 +628,42 @@ void EncryptedFilesBrowser::closeViewers() {
     m_viewers.clear();
 }
 
-QCoro::Task<EncryptedFilesBrowser::FileStatus> EncryptedFilesBrowser::fileStatus(QString path) {
+QCoro::Task<QList<EncryptedFilesBrowser::FileStatus>>
+EncryptedFilesBrowser::fileStatuses(QStringList paths) {
     QThreadPool* const worker = m_services.pools().screenWork();
     HiddenFilesService& hiddenFiles = m_services.hiddenFiles();
-    FileStatus status;
+    // A registry that cannot be read hides nothing, as a failed check reads "not hidden".
+    QSet<QString> hidden;
     try {
-        QCoro::Task<bool> hidden = hiddenFiles.isFileHidden(path);
-        status.hidden = co_await std::move(hidden);
+        QCoro::Task<services::HiddenFilesMap> readRegistry = hiddenFiles.getHiddenFiles();
+        const services::HiddenFilesMap registry = co_await std::move(readRegistry);
+        for (const auto& entry : registry) {
+            hidden.insert(entry.second);
+        }
     } catch (const std::exception&) {
-        status.hidden = false;
+        hidden.clear();
     }
+    QList<bool> gone(paths.size(), false);
     try {
-        const QString original = ContainerNames::originalPath(path);
-        QCoro::Task<bool> gone = runOnWorker<bool>(
-            worker, [original](const ProgressReport&) { return !QFileInfo::exists(original); });
-        status.originalDeleted = co_await std::move(gone);
+        QCoro::Task<QList<bool>> check =
+            runOnWorker<QList<bool>>(worker, [paths](const ProgressReport&) {
+                QList<bool> missing;
+                missing.reserve(paths.size());
+                for (const QString& path : paths) {
+                    missing << !QFileInfo::exists(ContainerNames::originalPath(path));
+                }
+                return missing;
+            });
+        gone = co_await std::move(check);
     } catch (const std::exception&) {
-        status.originalDeleted = false;
+        gone.fill(false);
     }
-    co_return status;
+    QList<FileStatus> statuses;
+    statuses.reserve(paths.size());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        statuses << FileStatus{hidden.contains(paths[i]), gone[i]};
+    }
+    co_return statuses;
 }
 
 } // namespace selvarin::screens

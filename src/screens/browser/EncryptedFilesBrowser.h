@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/browser/FileStatusLine.h"
 #include "screens/browser/PlaintextForViewing.h"
 #include "screens/browser/PlaintextPreview.h"
 
@@ -37,10 +38,7 @@ class OpenedPlaintextFiles;
 class EncryptedFilesBrowser final : public QObject {
     Q_OBJECT
 public:
-    struct FileStatus {
-        bool hidden = false;
-        bool originalDeleted = false;
-    };
+    using FileStatus = FileStatusLine::Status;
 
     // Dialogs of the browser's own open over the navigator's pages and are known to it.
     EncryptedFilesBrowser(services::AppServices& services, OpenedPlaintextFiles& openedFiles,
@@ -63,9 +61,13 @@ public:
     // Asks for the key if needed, decrypts without leaving plaintext on disk, shows the viewer.
     QCoro::Task<void> viewEncryptedFile(QString path);
     QCoro::Task<void> deleteEncryptedFile(QString path);
+    // One file as deleteEncryptedFile; several with one confirmation that lists them all and a
+    // report of what became of each.
+    QCoro::Task<void> deleteEncryptedFiles(QStringList paths);
     QCoro::Task<void> manageKeys();
 
-    [[nodiscard]] QCoro::Task<FileStatus> fileStatus(QString path);
+    // The status of each path, in order, from one read of the hidden-files registry.
+    [[nodiscard]] QCoro::Task<QList<FileStatus>> fileStatuses(QStringList paths);
 
     // How long a file handed to the default application stays on disk.
     static constexpr std::chrono::milliseconds openedFileLifetime{30'000};
@@ -91,6 +93,13 @@ private:
     void closeViewers();
     QCoro::Task<void> saveDecryptedCopy(QString name, Plaintext plaintext);
     QCoro::Task<void> openWithDefaultApp(QString name, Plaintext plaintext);
+    // Deletes the container and forgets it everywhere; the error text when that failed. The
+    // file may be gone even then: deleted says so.
+    struct Removal {
+        bool deleted = false;
+        QString failure;
+    };
+    QCoro::Task<Removal> removeContainer(QString path);
     void setLoading(bool loading);
     void cacheKey(const QString& path, const QString& key);
     void forgetKey(const QString& path);

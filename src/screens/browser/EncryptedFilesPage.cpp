@@ -1,7 +1,8 @@
 #include "screens/browser/EncryptedFilesPage.h"
 
-#include "screens/browser/EncryptedFileRow.h"
 #include "screens/browser/EncryptedFilesBrowser.h"
+#include "screens/browser/EncryptedFilesModel.h"
+#include "screens/browser/EncryptedFilesView.h"
 #include "ui/Icons.h"
 
 #include "platform/DefaultApplication.h"
@@ -11,9 +12,9 @@
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QPointer>
+#include <QLineEdit>
 #include <QProgressBar>
-#include <QScrollArea>
+#include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -23,6 +24,9 @@ namespace selvarin::screens {
 namespace {
 
 enum BodyPage { LoadingPage = 0, EmptyPage = 1, ListPage = 2 };
+
+constexpr int browseButtonSize = 56;
+constexpr int browseButtonMargin = 16;
 
 QToolButton* actionButton(const QString& name, const QString& tip, const QIcon& icon) {
     auto* button = new QToolButton;
@@ -106,22 +110,40 @@ EncryptedFilesPage::EncryptedFilesPage(services::AppServices& services,
     emptyLayout->addStretch();
     m_body->addWidget(empty);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("fileList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_rows = new QWidget;
-    m_rowsLayout = new QVBoxLayout(m_rows);
-    m_rowsLayout->addStretch();
-    scroll->setWidget(m_rows);
-    m_body->addWidget(scroll);
+    auto* listPage = new QWidget;
+    auto* listLayout = new QVBoxLayout(listPage);
+    listLayout->setContentsMargins(8, 8, 8, 0);
+    m_filter = new QLineEdit;
+    m_filter->setObjectName(QStringLiteral("filterField"));
+    m_filter->setPlaceholderText(QStringLiteral("Filter by name"));
+    m_filter->setClearButtonEnabled(true);
+    m_filter->setAccessibleName(QStringLiteral("Filter by name"));
+    listLayout->addWidget(m_filter);
+    m_model = new EncryptedFilesModel(
+        // The browser is the page's too and outlives every look-up the model starts.
+        [browser = m_browser](QStringList paths) {
+            return browser->fileStatuses(std::move(paths));
+        },
+        this);
+    m_filtered = new QSortFilterProxyModel(this);
+    m_filtered->setSourceModel(m_model);
+    m_filtered->setFilterRole(EncryptedFilesModel::NameRole);
+    m_filtered->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_list = new EncryptedFilesView;
+    m_list->setObjectName(QStringLiteral("fileList"));
+    m_list->setAccessibleName(QStringLiteral("Encrypted files"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setModel(m_filtered);
+    m_list->setBottomRoom(browseButtonSize + 2 * browseButtonMargin);
+    listLayout->addWidget(m_list, 1);
+    m_body->addWidget(listPage);
     layout->addWidget(m_body, 1);
 
     m_browse = new QToolButton(this);
     m_browse->setObjectName(QStringLiteral("browseButton"));
     m_browse->setText(QStringLiteral("+"));
     m_browse->setToolTip(QStringLiteral("Browse for encrypted file"));
-    m_browse->setFixedSize(56, 56);
+    m_browse->setFixedSize(browseButtonSize, browseButtonSize);
     m_browse->setAccessibleName(QStringLiteral("Browse for encrypted file"));
     m_browse->setStyleSheet(
         QStringLiteral("QToolButton { border-radius: 28px; background: %1;"
@@ -133,6 +155,12 @@ EncryptedFilesPage::EncryptedFilesPage(services::AppServices& services,
     connect(scan, &QToolButton::clicked, this, [browser] { start(browser->scanDirectory()); });
     connect(refresh, &QToolButton::clicked, this,
             [browser] { start(browser->loadEncryptedFiles()); });
+    connect(m_filter, &QLineEdit::textChanged, m_filtered,
+            &QSortFilterProxyModel::setFilterFixedString);
+    connect(m_list, &EncryptedFilesView::viewRequested, this,
+            [browser](const QString& path) { start(browser->viewEncryptedFile(path)); });
+    connect(m_list, &EncryptedFilesView::deleteRequested, this,
+            [browser](const QStringList& paths) { start(browser->deleteEncryptedFiles(paths)); });
     connect(m_manageKeys, &QToolButton::clicked, this, [browser] { start(browser->manageKeys()); });
     connect(m_browse, &QToolButton::clicked, this, [browser] { start(browser->browseForFile()); });
     connect(m_browser, &EncryptedFilesBrowser::keysChanged, this,
@@ -156,31 +184,8 @@ EncryptedFilesPage::EncryptedFilesPage(services::AppServices& services,
 EncryptedFilesPage::~EncryptedFilesPage() = default;
 
 void EncryptedFilesPage::showFiles() {
-    while (m_rowsLayout->count() > 1) {
-        QLayoutItem* item = m_rowsLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
     const QStringList& files = m_browser->files();
-    for (int i = 0; i < files.size(); ++i) {
-        auto* row = new EncryptedFileRow(files[i]);
-        m_rowsLayout->insertWidget(i, row);
-        EncryptedFilesBrowser* browser = m_browser;
-        connect(row, &EncryptedFileRow::viewRequested, this,
-                [browser](const QString& path) { start(browser->viewEncryptedFile(path)); });
-        connect(row, &EncryptedFileRow::deleteRequested, this,
-                [browser](const QString& path) { start(browser->deleteEncryptedFile(path)); });
-        // Each row finds its own status when it is built.
-        const QPointer<EncryptedFileRow> target(row);
-        [](EncryptedFilesBrowser* browser, QPointer<EncryptedFileRow> target,
-           QString path) -> QCoro::Task<void> {
-            QCoro::Task<EncryptedFilesBrowser::FileStatus> find = browser->fileStatus(path);
-            const EncryptedFilesBrowser::FileStatus status = co_await std::move(find);
-            if (target) {
-                target->setStatus(status.hidden, status.originalDeleted);
-            }
-        }(browser, target, files[i]);
-    }
+    m_model->sync(files);
     m_body->setCurrentIndex(files.isEmpty() ? EmptyPage : ListPage);
 }
 
@@ -190,7 +195,8 @@ void EncryptedFilesPage::resizeEvent(QResizeEvent* event) {
 }
 
 void EncryptedFilesPage::placeBrowseButton() {
-    m_browse->move(width() - m_browse->width() - 16, height() - m_browse->height() - 16);
+    m_browse->move(width() - m_browse->width() - browseButtonMargin,
+                   height() - m_browse->height() - browseButtonMargin);
     m_browse->raise();
 }
 

@@ -4,9 +4,10 @@
 
 #include <memory>
 
+class QLineEdit;
+class QSortFilterProxyModel;
 class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
 
 namespace selvarin::platform {
 class DefaultApplication;
@@ -25,6 +26,8 @@ namespace selvarin::screens {
 class OpenedPlaintextFiles;
 
 class EncryptedFilesBrowser;
+class EncryptedFilesModel;
+class EncryptedFilesView;
 
 // The encrypted files browser, pushed over the home screen. It lists the containers the encrypt
 // flow made and those in watched folders, and lets the user view, open, save and delete them.
@@ -40,6 +43,8 @@ public:
     ~EncryptedFilesPage() override;
 
     [[nodiscard]] EncryptedFilesBrowser& browser() { return *m_browser; }
+    [[nodiscard]] EncryptedFilesView& list() { return *m_list; }
+    [[nodiscard]] EncryptedFilesModel& model() { return *m_model; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -51,8 +56,10 @@ private:
     ui::Navigator* m_navigator;
     EncryptedFilesBrowser* m_browser;
     QStackedWidget* m_body;
-    QWidget* m_rows;
-    QVBoxLayout* m_rowsLayout;
+    EncryptedFilesModel* m_model;
+    QSortFilterProxyModel* m_filtered;
+    QLineEdit* m_filter;
+    EncryptedFilesView* m_list;
     QToolButton* m_manageKeys;
     QToolButton* m_browse;
 };

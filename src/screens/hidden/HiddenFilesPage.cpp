@@ -1,6 +1,7 @@
 #include "screens/hidden/HiddenFilesPage.h"
 
 #include "screens/common/ElidedLabel.h"
+#include "screens/common/OutcomeReport.h"
 #include "screens/common/PageParts.h"
 #include "screens/common/ScreenText.h"
 #include "screens/hidden/FolderTree.h"
@@ -15,16 +16,19 @@
 #include "ui/Icons.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
+#include "ui/PromptContent.h"
 #include "ui/Theme.h"
 #include "ui/UserPrompts.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -361,6 +365,110 @@ QCoro::Task<void> HiddenFilesPage::showHiddenFile(QString storedPath) {
     }
 }
 
+QCoro::Task<void> HiddenFilesPage::showHiddenFiles(QStringList storedPaths) {
+    QPointer<HiddenFilesPage> self(this);
+    services::HiddenFilesService& service = m_service;
+    ui::UserPrompts& prompts = m_prompts;
+    using Kind = ui::DialogBlock::Kind;
+    QStringList originals;
+    for (const QString& storedPath : std::as_const(storedPaths)) {
+        QString original = QStringLiteral("File");
+        for (const auto& [stored, path] : m_registry) {
+            if (stored == storedPath) {
+                original = path;
+                break;
+            }
+        }
+        originals << original;
+    }
+    QCoro::Task<bool> ask =
+        prompts.askDialog({QStringLiteral("Restore Files?"),
+                           {{Kind::text, QStringLiteral("Restore these %1 to where they came from?")
+                                             .arg(fileCount(storedPaths.size()))},
+                            {Kind::list, bulletedLines(originals), 150}},
+                           QStringLiteral("Restore"),
+                           QStringLiteral("Cancel"),
+                           true,
+                           QStringLiteral("restoreFilesDialog")});
+    if (!co_await std::move(ask) || !self) {
+        co_return;
+    }
+    QStringList restored;
+    QStringList failed;
+    for (qsizetype i = 0; i < storedPaths.size(); ++i) {
+        const QString name = displayName(originals[i]);
+        prompts.showProgress(
+            QStringLiteral("Restoring files..."),
+            QStringLiteral("Processing: %1 / %2\n").arg(i + 1).arg(storedPaths.size()) +
+                elided(name, nameLineWidth),
+            spinner);
+        std::string failure;
+        try {
+            QCoro::Task<void> show = service.showFile(storedPaths[i], ignoreProgress);
+            co_await std::move(show);
+            restored << originals[i];
+        } catch (const std::exception& error) {
+            failure = engine::errorText(error);
+        }
+        if (!failure.empty()) {
+            printLine("Error showing hidden file: " + failure);
+            failed << originals[i] + QStringLiteral(": ") + textOf(failure);
+        }
+        if (!self) {
+            break; // the screen is gone (a logout): no new move starts unseen
+        }
+    }
+    prompts.closeProgress();
+    if (!self) {
+        co_return;
+    }
+    QCoro::Task<void> reload = loadHiddenFiles();
+    co_await std::move(reload);
+    if (!self) {
+        co_return;
+    }
+    if (failed.isEmpty()) {
+        notify(QStringLiteral("Restored %1 successfully").arg(fileCount(restored.size())),
+               ui::MessageTone::success);
+        co_return;
+    }
+    notify(QStringLiteral("Error restoring %1 of %2")
+               .arg(failed.size())
+               .arg(fileCount(storedPaths.size())),
+           ui::MessageTone::error);
+    QCoro::Task<bool> show = prompts.askDialog(outcomeReport(
+        QStringLiteral("Restore Results"), QStringLiteral("Restored ") + fileCount(restored.size()),
+        restored, QStringLiteral("Failed to restore ") + fileCount(failed.size()), failed,
+        QStringLiteral("restoreResultsDialog")));
+    co_await std::move(show);
+}
+
+void HiddenFilesPage::restore(const QStringList& storedPaths) {
+    if (storedPaths.size() == 1) {
+        const QString storedPath = storedPaths.first();
+        launch([this, storedPath] { return showHiddenFile(storedPath); });
+    } else if (storedPaths.size() > 1) {
+        launch([this, storedPaths] { return showHiddenFiles(storedPaths); });
+    }
+}
+
+QStringList HiddenFilesPage::restoreTargets(QListWidgetItem* item) const {
+    if (m_list == nullptr || item == nullptr) {
+        return {};
+    }
+    const QString own = item->data(Qt::UserRole).toString();
+    if (!item->isSelected() || m_list->selectedItems().size() < 2) {
+        return {own};
+    }
+    QStringList selected;
+    for (int row = 0; row < m_list->count(); ++row) {
+        if (m_list->item(row)->isSelected()) {
+            selected << m_list->item(row)->data(Qt::UserRole).toString();
+        }
+    }
+    return selected;
+}
+
 void HiddenFilesPage::notify(const QString& text, ui::MessageTone tone) {
     if (m_messageBar) {
         m_messageBar->showMessage(text, tone);
@@ -368,6 +476,13 @@ void HiddenFilesPage::notify(const QString& text, ui::MessageTone tone) {
 }
 
 void HiddenFilesPage::render() {
+    // Rows picked before a redraw stay picked in the new list, as long as they are listed.
+    if (m_list) {
+        m_picked.clear();
+        for (const QListWidgetItem* item : m_list->selectedItems()) {
+            m_picked.insert(item->data(Qt::UserRole).toString());
+        }
+    }
     // The old body may hold the button whose click led here: it goes once that click is done.
     if (m_content) {
         m_layout->removeWidget(m_content);
@@ -431,8 +546,10 @@ QWidget* HiddenFilesPage::buildEmptyState() {
 QWidget* HiddenFilesPage::buildList() {
     auto* list = new QListWidget;
     list->setObjectName(QStringLiteral("hiddenFilesList"));
-    list->setSelectionMode(QAbstractItemView::NoSelection);
+    // Ctrl and Shift pick several rows; a restore button of a picked row restores them all.
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list = list;
     for (const auto& [stored, original] : m_registry) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("hiddenFileRow"));
@@ -449,28 +566,36 @@ QWidget* HiddenFilesPage::buildList() {
         text->addWidget(smallText(new ElidedLabel(original, Qt::ElideMiddle),
                                   QStringLiteral("hiddenFilePath")));
         rowLayout->addLayout(text, 1);
-        auto* restore = new QToolButton;
-        restore->setObjectName(QStringLiteral("restoreButton"));
-        restore->setIcon(QIcon(ui::drawScreenIcon(ui::ScreenIcon::eye, ui::theme::accentLine, 48)));
-        restore->setIconSize(QSize(24, 24));
-        restore->setToolTip(QStringLiteral("Restore File"));
-        restore->setAccessibleName(QStringLiteral("Restore File"));
-        restore->setAutoRaise(true);
-        const QString storedPath = stored;
-        connect(restore, &QToolButton::clicked, this, [this, storedPath] {
-            launch([this, storedPath] { return showHiddenFile(storedPath); });
-        });
-        rowLayout->addWidget(restore);
+        auto* restoreButton = new QToolButton;
+        restoreButton->setObjectName(QStringLiteral("restoreButton"));
+        restoreButton->setIcon(
+            QIcon(ui::drawScreenIcon(ui::ScreenIcon::eye, ui::theme::accentLine, 48)));
+        restoreButton->setIconSize(QSize(24, 24));
+        restoreButton->setToolTip(QStringLiteral("Restore File"));
+        restoreButton->setAccessibleName(QStringLiteral("Restore File"));
+        restoreButton->setAutoRaise(true);
+        rowLayout->addWidget(restoreButton);
         auto* item = new QListWidgetItem(list);
-        item->setData(Qt::UserRole, storedPath);
+        item->setData(Qt::UserRole, stored);
+        item->setSelected(m_picked.contains(stored));
+        connect(restoreButton, &QToolButton::clicked, this,
+                [this, item] { restore(restoreTargets(item)); });
         item->setSizeHint(QSize(0, row->sizeHint().height()));
         list->setItemWidget(item, row);
     }
-    // A click anywhere on a row restores its file, as its button does.
+    // A click anywhere on a row restores its file, as its button does; with Ctrl or Shift it
+    // only picks rows.
     connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const QString storedPath = item->data(Qt::UserRole).toString();
-        launch([this, storedPath] { return showHiddenFile(storedPath); });
+        if ((QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) ==
+            0) {
+            restore({item->data(Qt::UserRole).toString()});
+        }
     });
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* enter = new QShortcut(key, list, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(enter, &QShortcut::activated, this,
+                [this, list] { restore(restoreTargets(list->currentItem())); });
+    }
     return list;
 }
 

@@ -6,11 +6,14 @@
 #include "ui/MessageBar.h"
 #include <QCoroTask>
 #include <QPointer>
+#include <QSet>
 
 #include <QWidget>
 
 #include <functional>
 
+class QListWidget;
+class QListWidgetItem;
 class QThreadPool;
 class QVBoxLayout;
 
@@ -49,6 +52,13 @@ private:
     QCoro::Task<void> hideSelectedFolder();
     QCoro::Task<void> hideFolderTree(QString folder);
     QCoro::Task<void> showHiddenFile(QString storedPath);
+    // Several files, after one confirmation that lists them; reports what became of each.
+    QCoro::Task<void> showHiddenFiles(QStringList storedPaths);
+    // One file as showHiddenFile, several as showHiddenFiles.
+    void restore(const QStringList& storedPaths);
+    // The selected rows' stored paths in list order when item is one of several selected,
+    // otherwise item's alone.
+    [[nodiscard]] QStringList restoreTargets(QListWidgetItem* item) const;
 
     void render();
     [[nodiscard]] QWidget* buildEmptyState();
@@ -67,6 +77,8 @@ private:
 
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_content;
+    QPointer<QListWidget> m_list;
+    QSet<QString> m_picked;
 };
 
 } // namespace selvarin::screens

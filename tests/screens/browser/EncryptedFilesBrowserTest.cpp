@@ -425,16 +425,18 @@ TEST_F(Browser, StatusOfARow) {
     const QString doubled = path("a.encrypted.encrypted");
     writeFile(doubled.toStdString(), "x");
     writeFile(dir.file("a.encrypted"), "only one ending removed would find this");
-    EncryptedFilesBrowser::FileStatus status = finish(browser.fileStatus(kept));
-    EXPECT_FALSE(status.hidden);
-    EXPECT_FALSE(status.originalDeleted);
-    status = finish(browser.fileStatus(doubled));
-    EXPECT_TRUE(status.originalDeleted) << "both endings removed: " << dir.file("a");
+    QList<EncryptedFilesBrowser::FileStatus> status = finish(browser.fileStatuses({kept, doubled}));
+    ASSERT_EQ(status.size(), 2);
+    EXPECT_FALSE(status[0].hidden);
+    EXPECT_FALSE(status[0].originalDeleted);
+    EXPECT_TRUE(status[1].originalDeleted) << "both endings removed: " << dir.file("a");
 
     finish(services.hiddenFiles().hideFile(kept));
-    status = finish(browser.fileStatus(kept));
-    EXPECT_TRUE(status.hidden);
-    EXPECT_FALSE(status.originalDeleted);
+    status = finish(browser.fileStatuses({kept, doubled}));
+    ASSERT_EQ(status.size(), 2);
+    EXPECT_TRUE(status[0].hidden);
+    EXPECT_FALSE(status[0].originalDeleted);
+    EXPECT_FALSE(status[1].hidden);
 }
 
 TEST_F(Browser, ClosingTheScreenWhileDecryptingLeavesNoPlaintext) {
