@@ -34,6 +34,25 @@ void copyAcrossFileSystems(const std::string& from, const std::string& to) {
 
 } // namespace
 
+std::size_t InputFile::read(std::span<std::uint8_t> buffer) {
+    const std::size_t got = readAt(m_position, buffer);
+    m_position += got;
+    return got;
+}
+
+void InputFile::requireUnchanged() const {
+    const FileIdentity now = FileIdentity::ofDescriptor(m_fd, m_path);
+    if (now.size > m_identity.size) {
+        throw FileSystemError("Input file grew while it was being processed", m_path);
+    }
+    if (now.size < m_identity.size) {
+        throw FileSystemError("Input file shrank while it was being processed", m_path);
+    }
+    if (now != m_identity) {
+        throw FileSystemError("Input file changed while it was being processed", m_path);
+    }
+}
+
 void moveFile(const std::string& from, const std::string& to) {
     if (detail::moveWithoutReplacing(from, to) == detail::MoveOutcome::Moved) {
         detail::syncFolderOf(to);

@@ -202,12 +202,6 @@ InputFile::~InputFile() {
     }
 }
 
-std::size_t InputFile::read(std::span<std::uint8_t> buffer) {
-    const std::size_t got = readAt(m_position, buffer);
-    m_position += got;
-    return got;
-}
-
 std::size_t InputFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
     std::size_t total = 0;
     while (total < buffer.size()) {
@@ -241,19 +235,6 @@ std::uint64_t InputFile::currentSize() const {
         throw windowsError("Cannot read input file", ::GetLastError(), m_path);
     }
     return static_cast<std::uint64_t>(size.QuadPart);
-}
-
-void InputFile::requireUnchanged() const {
-    const FileIdentity now = FileIdentity::ofDescriptor(m_fd, m_path);
-    if (now.size > m_identity.size) {
-        throw FileSystemError("Input file grew while it was being processed", m_path);
-    }
-    if (now.size < m_identity.size) {
-        throw FileSystemError("Input file shrank while it was being processed", m_path);
-    }
-    if (now != m_identity) {
-        throw FileSystemError("Input file changed while it was being processed", m_path);
-    }
 }
 
 WorkingFile::WorkingFile(std::string workingPath)
