@@ -12,6 +12,7 @@
 #include "ui/Navigator.h"
 
 #include "support/Eventually.h"
+#include "support/PageHost.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
@@ -30,28 +31,11 @@
 
 namespace selvarin::testing {
 
-inline QWidget* visibleTopLevel(const QString& name) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == name && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
-inline QWidget* waitForDialog(const QString& name) {
-    QWidget* dialog = nullptr;
-    const bool shown = eventually([&] { return (dialog = visibleTopLevel(name)) != nullptr; });
-    return shown ? dialog : nullptr;
-}
-
 // Clicks the button through the dialog's window, as a real pointer would.
 inline void click(QWidget* dialog, const char* button) {
     auto* target = dialog->findChild<QPushButton*>(button);
     ASSERT_NE(target, nullptr) << button;
-    QWidget* window = target->window();
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
-                      target->mapTo(window, target->rect().center()));
+    clickThroughWindow(target);
 }
 
 inline QString labelText(QWidget* dialog, const char* name) {

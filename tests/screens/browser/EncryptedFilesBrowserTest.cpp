@@ -146,7 +146,7 @@ TEST_F(Browser, WrongKeyIsForgottenAndLeavesNothingBehind) {
     const std::string console = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(prompts.messages, QStringList{decryptError});
     EXPECT_FALSE(prompts.progressOpen);
-    EXPECT_EQ(visibleTopLevel("fileViewerDialog"), nullptr);
+    EXPECT_EQ(visibleDialog("fileViewerDialog"), nullptr);
     EXPECT_FALSE(browser.hasCachedKey(container));
     EXPECT_FALSE(browser.hasLastUsedKey()) << "a wrong key is never offered again";
     EXPECT_EQ(failedAttempts(), 1) << "counted as in the decrypt flow";
@@ -194,7 +194,7 @@ TEST_F(Browser, WrongKeysBlockViewingAsTheyBlockDecrypting) {
     EXPECT_EQ(prompts.messages.last(),
               "Access blocked. Please wait 5 minute(s) before trying again.");
     EXPECT_EQ(failedAttempts(), 3);
-    EXPECT_EQ(visibleTopLevel("fileViewerDialog"), nullptr);
+    EXPECT_EQ(visibleDialog("fileViewerDialog"), nullptr);
 
     // Once the block is over, the right key opens the file again.
     env.store.setInt(records::keys::lastDecryptionFailureTime,
@@ -448,6 +448,6 @@ TEST_F(Browser, ClosingTheScreenWhileDecryptingLeavesNoPlaintext) {
     delete doomed;
     finish(std::move(flow));
     EXPECT_FALSE(prompts.progressOpen);
-    EXPECT_EQ(visibleTopLevel("fileViewerDialog"), nullptr);
+    EXPECT_EQ(visibleDialog("fileViewerDialog"), nullptr);
     EXPECT_EQ(temporaryFolder(), tempBefore);
 }

@@ -6,6 +6,7 @@
 #include "screens/browser/EncryptedFilesView.h"
 #include "screens/browser/FileStatusLine.h"
 #include "support/Eventually.h"
+#include "support/PageHost.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -92,7 +93,7 @@ TEST_F(Page, ShowsLoadingThenEmptyAndBackClosesIt) {
     EXPECT_FALSE(page->findChild<QToolButton*>("manageKeysButton")->isVisible());
 
     auto* back = page->findChild<QToolButton*>("appBarBack");
-    QTest::mouseClick(back, Qt::LeftButton);
+    clickThroughWindow(back);
     EXPECT_TRUE(eventually([&] { return page.isNull(); }));
     EXPECT_EQ(navigator->depth(), 1);
 }
@@ -132,7 +133,7 @@ TEST_F(Page, RowsShowNamePathAndStatusAndClickingARowViewsIt) {
 
     // Refresh after the file vanished drops its row.
     QFile::remove(alone);
-    QTest::mouseClick(page->findChild<QToolButton*>("refreshButton"), Qt::LeftButton);
+    clickThroughWindow(page->findChild<QToolButton*>("refreshButton"));
     EXPECT_TRUE(eventually([&] { return shownBody() == 2 && rowCount() == 1; }));
 
     // Deleting the last row by its painted Delete leaves the empty view.
@@ -156,7 +157,7 @@ TEST_F(Page, EnterViewsAndDeleteAsksToDeleteTheCurrentRow) {
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(labelText(viewer, "fileName"), "File: second.txt");
     click(viewer, "cancelButton");
-    ASSERT_TRUE(eventually([&] { return visibleTopLevel("fileViewerDialog") == nullptr; }));
+    ASSERT_TRUE(eventually([&] { return visibleDialog("fileViewerDialog") == nullptr; }));
 
     pressKey(Qt::Key_Delete);
     QWidget* confirm = waitForDialog("deleteFileDialog");
@@ -205,7 +206,7 @@ TEST_F(Page, SeveralSelectedRowsAreDeletedWithOneConfirmationAndEachOutcomeRepor
               "Are you sure you want to permanently delete these 3 encrypted files?");
     EXPECT_EQ(question.blocks[1].text, "• a.txt.encrypted\n• b.txt.encrypted\n• d.txt.encrypted");
     EXPECT_EQ(question.blocks[2].text, "This action cannot be undone.");
-    EXPECT_EQ(visibleTopLevel("deleteFileDialog"), nullptr) << "no dialog per file";
+    EXPECT_EQ(visibleDialog("deleteFileDialog"), nullptr) << "no dialog per file";
 
     const ui::DialogContent& report = prompts.dialogs[1];
     EXPECT_EQ(report.title, "Delete Results");

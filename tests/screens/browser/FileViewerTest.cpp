@@ -137,7 +137,7 @@ TEST_F(Viewer, ADamagedContainerShowsNothing) {
 
     prompts.keyAnswers = {QString("right key")};
     finish(browser.viewEncryptedFile(container));
-    EXPECT_EQ(visibleTopLevel("fileViewerDialog"), nullptr);
+    EXPECT_EQ(visibleDialog("fileViewerDialog"), nullptr);
     EXPECT_EQ(prompts.messages, QStringList{"Error decrypting file: The key might be incorrect"});
     EXPECT_FALSE(browser.hasLastUsedKey()) << "the key opened nothing";
     EXPECT_EQ(env.store.getInt(records::keys::decryptionFailedAttempts).value_or(0), 0)
@@ -158,12 +158,12 @@ TEST_F(Viewer, ClosesWhenTheKeysAreClearedAndOnLogout) {
     finish(std::move(manage));
     finish(std::move(flow));
     EXPECT_TRUE(watched.isNull() || !watched->isVisible());
-    EXPECT_EQ(visibleTopLevel("fileViewerDialog"), nullptr);
+    EXPECT_EQ(visibleDialog("fileViewerDialog"), nullptr);
 
     // A logout closes every dialog over the pages, the viewer with them.
     flow = startViewing(container, viewer);
     ASSERT_NE(viewer, nullptr);
     navigator->resetTo(new QLabel("login"));
     finish(std::move(flow));
-    EXPECT_EQ(visibleTopLevel("fileViewerDialog"), nullptr);
+    EXPECT_EQ(visibleDialog("fileViewerDialog"), nullptr);
 }

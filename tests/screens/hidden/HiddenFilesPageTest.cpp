@@ -53,7 +53,7 @@ protected:
     void click(const QString& name) {
         auto* button = visible<QAbstractButton>(page, name);
         ASSERT_NE(button, nullptr) << name.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
+        clickThroughWindow(button);
         settle();
     }
 
@@ -332,7 +332,7 @@ TEST_F(HiddenFilesScreen, BackControlPopsTheScreen) {
     ASSERT_EQ(host.navigator->depth(), 2);
     auto* back = visible<QAbstractButton>(page, "appBarBack");
     ASSERT_NE(back, nullptr);
-    QTest::mouseClick(back, Qt::LeftButton);
+    clickThroughWindow(back);
     ASSERT_TRUE(eventually([&] { return page.isNull(); }));
     EXPECT_EQ(host.navigator->depth(), 1);
 }
