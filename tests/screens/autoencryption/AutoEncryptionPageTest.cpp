@@ -93,7 +93,7 @@ protected:
         auto* button = visible<QAbstractButton>(page, name);
         ASSERT_NE(button, nullptr) << name.toStdString();
         ASSERT_TRUE(button->isEnabled()) << name.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
+        clickThroughWindow(button);
     }
 
     FolderKeyDialog* keyDialog() {
@@ -116,7 +116,7 @@ protected:
         FolderKeyDialog* dialog = keyDialog();
         ASSERT_NE(dialog, nullptr);
         typeKeys(dialog, key, key);
-        QTest::mouseClick(dialog->findChild<QAbstractButton*>("confirmButton"), Qt::LeftButton);
+        clickThroughWindow(dialog->findChild<QAbstractButton*>("confirmButton"));
         settle();
     }
 
@@ -137,7 +137,7 @@ protected:
     void removeThroughScreen(const QString& folder) {
         for (auto* button : page->findChildren<QAbstractButton*>("removeFolderButton")) {
             if (button->isVisible() && button->property("folder").toString() == folder) {
-                QTest::mouseClick(button, Qt::LeftButton);
+                clickThroughWindow(button);
                 settle();
                 return;
             }
@@ -220,7 +220,7 @@ TEST_F(AutoEncryptionScreen, KeyDialogWantsTheSameKeyTwiceAndTheFolderKeepsItsFi
     click("setupButton");
     FolderKeyDialog* dialog = keyDialog();
     ASSERT_NE(dialog, nullptr);
-    QTest::mouseClick(dialog->findChild<QAbstractButton*>("cancelButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QAbstractButton*>("cancelButton"));
     settle();
     EXPECT_TRUE(service.folders().isEmpty());
     EXPECT_EQ(host.messageBar->text(), "");
@@ -242,13 +242,13 @@ TEST_F(AutoEncryptionScreen, KeyDialogWantsTheSameKeyTwiceAndTheFolderKeepsItsFi
     } refused[] = {{"", ""}, {"one", "two"}, {"", "x"}};
     for (const auto& attempt : refused) {
         typeKeys(dialog, attempt.key, attempt.confirm);
-        QTest::mouseClick(dialog->findChild<QAbstractButton*>("confirmButton"), Qt::LeftButton);
+        clickThroughWindow(dialog->findChild<QAbstractButton*>("confirmButton"));
         QTest::qWait(50);
         EXPECT_TRUE(dialog->isVisible()) << attempt.key.toStdString();
         EXPECT_EQ(labelText(dialog, "keyProblem"), "Keys do not match or are empty");
     }
     typeKeys(dialog, "first key #1", "first key #1");
-    QTest::mouseClick(dialog->findChild<QAbstractButton*>("confirmButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QAbstractButton*>("confirmButton"));
     settle();
     ASSERT_EQ(service.folders(), QStringList{folder});
 
@@ -285,7 +285,7 @@ TEST_F(AutoEncryptionScreen, OptionsAreStoredAndShownByANewScreen) {
         EXPECT_EQ(labelText(page, hint), s.off);
         auto* toggle = visible<QCheckBox>(page, s.name);
         ASSERT_NE(toggle, nullptr);
-        QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(8, toggle->height() / 2));
+        clickThroughWindow(toggle, QPoint(8, toggle->height() / 2));
         EXPECT_TRUE(toggle->isChecked());
         EXPECT_EQ(labelText(page, hint), s.on) << "shown at once";
     }
@@ -333,14 +333,14 @@ TEST_F(AutoEncryptionScreen, LogDialogShowsTheNewestFirstAndClears) {
     ASSERT_EQ(list->count(), 100);
     EXPECT_EQ(list->item(0)->text(), entries.back());
     EXPECT_EQ(list->item(99)->text(), entries.front());
-    QTest::mouseClick(dialog->findChild<QAbstractButton*>("closeLogButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QAbstractButton*>("closeLogButton"));
     settle();
     EXPECT_EQ(finish(service.getLogs()).size(), 100) << "closing clears nothing";
 
     click("activityLogButton");
     dialog = logDialog();
     ASSERT_NE(dialog, nullptr);
-    QTest::mouseClick(dialog->findChild<QAbstractButton*>("clearLogButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QAbstractButton*>("clearLogButton"));
     settle();
     EXPECT_EQ(visible<WatchLogDialog>(host.navigator, "watchLogDialog"), nullptr);
     EXPECT_TRUE(finish(service.getLogs()).isEmpty());
@@ -350,7 +350,7 @@ TEST_F(AutoEncryptionScreen, LogDialogShowsTheNewestFirstAndClears) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(labelText(dialog, "noActivities"), "No activities logged");
     EXPECT_EQ(dialog->findChild<QListWidget*>("logEntries"), nullptr);
-    QTest::mouseClick(dialog->findChild<QAbstractButton*>("closeLogButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QAbstractButton*>("closeLogButton"));
     settle();
 }
 
@@ -425,7 +425,7 @@ TEST_F(AutoEncryptionScreen, UsageGuideAndLeavingTheScreenLeaveTheServiceAsItIs)
     ASSERT_EQ(host.navigator->depth(), 2);
     auto* back = visible<QAbstractButton>(page, "appBarBack");
     ASSERT_NE(back, nullptr);
-    QTest::mouseClick(back, Qt::LeftButton);
+    clickThroughWindow(back);
     ASSERT_TRUE(eventually([&] { return page.isNull(); }));
     EXPECT_EQ(host.navigator->depth(), 1);
     EXPECT_TRUE(service.isRunning());

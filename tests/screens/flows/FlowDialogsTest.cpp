@@ -1,4 +1,5 @@
 #include "support/Eventually.h"
+#include "support/PageHost.h"
 #include "support/TaskRunner.h"
 
 #include "ui/MessageBar.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace selvarin;
+using selvarin::testing::clickThroughWindow;
 using selvarin::testing::eventually;
 using selvarin::testing::finish;
 
@@ -80,7 +82,7 @@ TEST_F(FlowDialogsTest, NewKeyDialogStaysOpenUntilBothFieldsAgree) {
     EXPECT_TRUE(confirmation->hasFocus()) << "Enter in the key field moves on to the confirmation";
     EXPECT_TRUE(dialog->isVisible());
     QTest::keyClicks(confirmation, "secreT");
-    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QPushButton*>("confirmButton"));
     QTest::qWait(50);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(bar->text(), "Keys do not match or are empty");
@@ -93,7 +95,7 @@ TEST_F(FlowDialogsTest, NewKeyDialogStaysOpenUntilBothFieldsAgree) {
     EXPECT_TRUE(dialog->isVisible()) << "Enter does not confirm";
     EXPECT_FALSE(answer.has_value());
 
-    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QPushButton*>("confirmButton"));
     ASSERT_TRUE(eventually([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, QString("secret"));
 }
@@ -128,11 +130,11 @@ TEST_F(FlowDialogsTest, CheckedKeyDialogLocksAndClosesItself) {
     ASSERT_TRUE(eventually([&] { return error->text() == "wrong 1"; }));
     EXPECT_EQ(warning->text(), "Failed attempts: 1/3");
     EXPECT_TRUE(warning->isVisibleTo(dialog));
-    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QPushButton*>("confirmButton"));
     ASSERT_TRUE(eventually([&] { return error->text() == "wrong 2"; }));
 
     field->setText("ok");
-    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QPushButton*>("confirmButton"));
     QTest::qWait(50);
     EXPECT_EQ(checks, 2) << "locked: no further key is taken";
     ASSERT_TRUE(eventually([&] { return answer.has_value(); }));

@@ -139,7 +139,7 @@ TEST_F(LoginHistoryViewer, RowsNewestFirstWithTheirFallbacks) {
               std::string::npos);
     EXPECT_EQ(dialog->findChild<QListWidget*>("loginHistoryList")->height(), 300);
 
-    QTest::mouseClick(dialog->findChild<QPushButton*>("closeButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QPushButton*>("closeButton"));
     ASSERT_TRUE(eventually([&] { return done; }));
 }
 

@@ -131,7 +131,7 @@ TEST_F(AppDataResetTest, TheDialogAsksWithItsTextsAndNoRemovesNothing) {
         if (QString(answer) == "outside") {
             window.clickOutside();
         } else {
-            QTest::mouseClick(dialog->findChild<QPushButton*>(answer), Qt::LeftButton);
+            clickThroughWindow(dialog->findChild<QPushButton*>(answer));
         }
         ASSERT_TRUE(eventually([&] { return done; }));
         EXPECT_EQ(presentKeys(), removedKeys + keptKeys) << answer;
@@ -143,7 +143,7 @@ TEST_F(AppDataResetTest, TheDialogAsksWithItsTextsAndNoRemovesNothing) {
 TEST_F(AppDataResetTest, YesResetsAndSaysSoInRed) {
     QDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmResetButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QPushButton*>("confirmResetButton"));
     ASSERT_TRUE(eventually([&] { return done; }));
     EXPECT_EQ(
         window.messageBar->text(),
@@ -160,7 +160,7 @@ TEST_F(AppDataResetTest, AHistoryThatCannotBeDeletedStopsTheResetAndSaysWhy) {
     QDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     ::testing::internal::CaptureStdout();
-    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmResetButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QPushButton*>("confirmResetButton"));
     ASSERT_TRUE(eventually([&] { return done; }));
     const std::string console = ::testing::internal::GetCapturedStdout();
     const QString message = window.messageBar->text();
