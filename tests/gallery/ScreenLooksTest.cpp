@@ -283,3 +283,66 @@ TEST(Layout, HomeScreenNeedsNoScrollingAtTheDefaultSize) {
     }
     FAIL() << "no home scene";
 }
+
+namespace {
+
+// The widgets Tab reaches in the top window, in the order it reaches them.
+std::vector<QWidget*> tabChain(QWidget& top) {
+    std::vector<QWidget*> chain;
+    QWidget* widget = &top;
+    do {
+        widget = widget->nextInFocusChain();
+        if (widget != &top && widget->window() == &top && widget->isVisible() &&
+            widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) != 0) {
+            chain.push_back(widget);
+        }
+    } while (widget != &top && chain.size() < 200);
+    return chain;
+}
+
+} // namespace
+
+// How many steps of the chain (the last back to the first included) go against the reading
+// order: along a row, then down.
+int backwardSteps(const std::vector<QWidget*>& chain, QWidget& top) {
+    int backwards = 0;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const QWidget* from = chain[i];
+        const QWidget* to = chain[(i + 1) % chain.size()];
+        const QRect a(from->mapTo(&top, QPoint(0, 0)), from->size());
+        const QRect b(to->mapTo(&top, QPoint(0, 0)), to->size());
+        const bool sameRow = b.top() < a.bottom() && a.top() < b.bottom();
+        const bool forward = sameRow ? b.left() >= a.left() : b.top() >= a.top();
+        backwards += forward ? 0 : 1;
+    }
+    return backwards;
+}
+
+// Tab goes the way a reader does; wrapping around from the last control to the first is the one
+// jump back allowed.
+TEST(Keyboard, TabFollowsTheReadingOrderOnEveryScreen) {
+    int longChains = 0;
+    const QStringList problems =
+        acrossScenes(QSize(800, 600), [&longChains](const QString& scene, QWidget& window,
+                                                    QWidget& top, QStringList& found) {
+            (void)window;
+            std::vector<QWidget*> chain = tabChain(top);
+            if (chain.size() >= 4) {
+                ++longChains;
+                // The check itself: the same controls in the opposite order must be caught.
+                std::vector<QWidget*> reversed(chain.rbegin(), chain.rend());
+                if (backwardSteps(reversed, top) <= 1) {
+                    found << scene + QStringLiteral(": a reversed order went unnoticed");
+                }
+            }
+            if (backwardSteps(chain, top) > 1) {
+                QStringList steps;
+                for (const QWidget* widget : chain) {
+                    steps << describe(widget);
+                }
+                found << QStringLiteral("%1: %2").arg(scene, steps.join(QStringLiteral(" > ")));
+            }
+        });
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    EXPECT_GE(longChains, 5) << "too few screens with controls to tab through";
+}
