@@ -17,6 +17,15 @@ namespace selvarin::ui {
 
 namespace {
 
+// A bar without its own percentage text: the dialogs show the figures in labels of their own.
+QProgressBar* newProgressBar(const QString& name, int maximum) {
+    auto* bar = new QProgressBar;
+    bar->setObjectName(name);
+    bar->setRange(0, maximum);
+    bar->setTextVisible(false);
+    return bar;
+}
+
 FixedDialog* newProgressDialog(Navigator* navigator, const QString& name) {
     auto* dialog = new FixedDialog(navigator);
     dialog->setObjectName(name);
@@ -48,10 +57,7 @@ void WidgetPrompts::showProgress(QString title, QString text, double fraction) {
         label->setObjectName(QStringLiteral("progressText"));
         label->setWordWrap(true);
         layout->addWidget(label);
-        auto* bar = new QProgressBar;
-        bar->setObjectName(QStringLiteral("progressBar"));
-        bar->setTextVisible(false);
-        layout->addWidget(bar);
+        layout->addWidget(newProgressBar(QStringLiteral("progressBar"), 100));
         m_navigator->track(m_progress);
     }
     m_progress->setWindowTitle(title);
@@ -78,11 +84,7 @@ void WidgetPrompts::showFileProgress(QString title, FileProgressView view) {
     if (!m_fileProgress) {
         FixedDialog* dialog = newProgressDialog(m_navigator, QStringLiteral("fileProgressDialog"));
         auto* layout = new QVBoxLayout(dialog);
-        auto* bar = new QProgressBar;
-        bar->setObjectName(QStringLiteral("progressBar"));
-        bar->setRange(0, 1000);
-        bar->setTextVisible(false);
-        layout->addWidget(bar);
+        layout->addWidget(newProgressBar(QStringLiteral("progressBar"), 1000));
         layout->addWidget(newDialogLabel(QString(), QStringLiteral("progressCounter")));
         QLabel* name = newDialogLabel(QString(), QStringLiteral("progressFileName"));
         name->setWordWrap(false);
@@ -125,11 +127,8 @@ void WidgetPrompts::showBusy(QString text, QString detail) {
     closeBusy();
     FixedDialog* dialog = newProgressDialog(m_navigator, QStringLiteral("busyDialog"));
     auto* layout = new QVBoxLayout(dialog);
-    auto* spinner = new QProgressBar;
-    spinner->setObjectName(QStringLiteral("busyIndicator"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    layout->addWidget(spinner);
+    // A range of nothing makes the bar run to and fro: busy, with no end in sight.
+    layout->addWidget(newProgressBar(QStringLiteral("busyIndicator"), 0));
     QLabel* label = newDialogLabel(text, QStringLiteral("busyText"));
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);

@@ -3,6 +3,7 @@
 #include "screens/browser/EncryptedFilesBrowser.h"
 #include "screens/browser/EncryptedFilesModel.h"
 #include "screens/browser/EncryptedFilesView.h"
+#include "screens/common/PageParts.h"
 #include "ui/Icons.h"
 
 #include "platform/DefaultApplication.h"
@@ -13,7 +14,6 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QStyle>
@@ -87,12 +87,7 @@ EncryptedFilesPage::EncryptedFilesPage(services::AppServices& services,
     m_body->setObjectName(QStringLiteral("body"));
     auto* loading = new QWidget;
     auto* loadingLayout = new QVBoxLayout(loading);
-    auto* indicator = new QProgressBar;
-    indicator->setObjectName(QStringLiteral("loadingIndicator"));
-    indicator->setRange(0, 0);
-    indicator->setTextVisible(false);
-    indicator->setMaximumWidth(240);
-    loadingLayout->addWidget(indicator, 0, Qt::AlignCenter);
+    loadingLayout->addWidget(makeBusyIndicator(240), 0, Qt::AlignCenter);
     m_body->addWidget(loading);
 
     auto* empty = new QWidget;

@@ -7,12 +7,12 @@
 
 namespace selvarin::screens {
 
-QWidget* makeBusyIndicator() {
+QWidget* makeBusyIndicator(int maxWidth) {
     auto* spinner = new QProgressBar;
     spinner->setObjectName(QStringLiteral("loadingIndicator"));
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
-    spinner->setMaximumWidth(160);
+    spinner->setMaximumWidth(maxWidth);
     return spinner;
 }
 
