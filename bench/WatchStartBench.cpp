@@ -5,7 +5,9 @@
 //   watch_start_bench <empty or earlier tree folder> [files, default 100000]
 
 #include "records/PreferencesStore.h"
-#include "services/AutoEncryptionService.h"
+#include "services/AppServices.h"
+
+#include "LoopMonitor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,32 +47,7 @@ void makeTree(const QString& root, int files) {
     }
 }
 
-// The longest gap between ticks of a 1 ms timer: how long the event loop could not run.
-class LoopMonitor {
-public:
-    LoopMonitor() {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
-    }
-    void start() {
-        m_longest = 0;
-        m_sinceTick.start();
-        m_timer.start();
-    }
-    qint64 stop() {
-        m_timer.stop();
-        return std::max(m_longest, m_sinceTick.elapsed());
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceTick;
-    qint64 m_longest = 0;
-};
-
-QCoro::Task<void> measure(QString root) {
-    AutoEncryptionService& service = AutoEncryptionService::instance();
+QCoro::Task<void> measure(AutoEncryptionService& service, QString root) {
     QCoro::Task<void> add = service.addFolder(root + QStringLiteral("/tree"), QStringLiteral("k"));
     co_await std::move(add);
     LoopMonitor monitor;
@@ -111,7 +88,9 @@ int main(int argc, char** argv) {
     const int files = argc > 2 ? std::stoi(argv[2]) : 100'000;
     makeTree(root, files);
     QFile::remove(root + QStringLiteral("/prefs.ini"));
-    selvarin::records::PreferencesStore::useSharedFile(root + QStringLiteral("/prefs.ini"));
-    QTimer::singleShot(0, [root] { measure(root); });
+    selvarin::records::PreferencesStore store(root + QStringLiteral("/prefs.ini"));
+    selvarin::services::AppServices services(store);
+    AutoEncryptionService& service = services.autoEncryption();
+    QTimer::singleShot(0, [&service, root] { measure(service, root); });
     return app.exec();
 }

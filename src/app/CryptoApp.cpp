@@ -1,8 +1,7 @@
 #include "CryptoApp.h"
 
-#include "AutoLogout.h"
+#include "AppSessionControls.h"
 #include "MainWindow.h"
-#include "SessionState.h"
 #include "SystemTray.h"
 
 #include "engine/Console.h"
@@ -12,7 +11,8 @@
 #include "screens/entry/LoginPage.h"
 #include "screens/flows/FileBatchProgress.h"
 #include "screens/home/HomePage.h"
-#include "services/AutoEncryptionService.h"
+#include "screens/logs/ActivityLog.h"
+#include "services/AppServices.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
 #include "ui/UserPrompts.h"
@@ -23,28 +23,30 @@
 
 namespace selvarin::app {
 
-CryptoApp::CryptoApp(bool setupComplete, bool startedAtLogon)
-    : m_session(std::make_unique<AppSessionControls>())
+CryptoApp::CryptoApp(services::AppServices& services, bool setupComplete, bool startedAtLogon)
+    : m_services(services)
+    , m_openedFiles(std::make_unique<screens::OpenedPlaintextFiles>())
+    , m_activityLog(std::make_unique<screens::ActivityLog>())
+    , m_session(std::make_unique<AppSessionControls>(services.store()))
     , m_tray(std::make_unique<SystemTray>())
-    , m_window(std::make_unique<MainWindow>(m_tray.get())) {
+    , m_window(std::make_unique<MainWindow>(services.store(), m_tray.get())) {
     ui::Navigator* navigator = m_window->navigator();
     if (setupComplete) {
         navigator->push(makeLoginPage());
     } else {
-        navigator->push(new screens::AgreementChecker(navigator, m_window->messageBar(), [this] {
-            return static_cast<QWidget*>(makeLoginPage());
-        }));
+        navigator->push(new screens::AgreementChecker(
+            services.store(), navigator, m_window->messageBar(),
+            [this] { return static_cast<QWidget*>(makeLoginPage()); }));
     }
 
     connect(m_tray.get(), &SystemTray::showRequested, m_window.get(), &MainWindow::restore);
     connect(m_tray.get(), &SystemTray::hideRequested, m_window.get(), &QWidget::hide);
     connect(m_tray.get(), &SystemTray::returnToLoginRequested, this, [this] {
-        SessionState::instance().setReturnToLogin();
+        m_session->state().setReturnToLogin();
         m_window->restore();
     });
     // A file left plain by folder watching must not go unnoticed while the window is hidden.
-    connect(&services::AutoEncryptionService::instance(),
-            &services::AutoEncryptionService::encryptionFailed, this,
+    connect(&services.autoEncryption(), &services::AutoEncryptionService::encryptionFailed, this,
             [this](const QString& path, const QString& error) {
                 if (!m_window->isVisible()) {
                     m_tray->notifyWatchFailure(path, error);
@@ -63,9 +65,9 @@ CryptoApp::CryptoApp(bool setupComplete, bool startedAtLogon)
                                                 ui::MessageTone::error);
         }
     });
-    AutoLogout::loadSettings();
+    m_session->loadSettings();
     screens::removeLeftoverPlaintext();
-    AutoLogout::onExpiry([this] {
+    m_session->onExpiry([this] {
         const QString why = QStringLiteral("Auto logged out due to inactivity");
         screens::LoginPage* login = makeLoginPage();
         login->showNotice(why);
@@ -113,9 +115,9 @@ QCoro::Task<void> CryptoApp::quit() {
     printLine("Quitting");
     m_window->navigator()->closeDialogs();
     // The stored state still says watching: the next login resumes it, as after a restart.
-    QCoro::Task<void> stopping = services::AutoEncryptionService::instance().shutdown();
+    QCoro::Task<void> stopping = m_services.autoEncryption().shutdown();
     co_await std::move(stopping);
-    screens::OpenedPlaintextFiles::instance().removeAll();
+    m_openedFiles->removeAll();
     if (!self) {
         co_return;
     }
@@ -127,11 +129,13 @@ QCoro::Task<void> CryptoApp::quit() {
 }
 
 screens::LoginPage* CryptoApp::makeLoginPage() {
-    return new screens::LoginPage(*m_session, [this](const QString& userName) -> QWidget* {
-        return new screens::HomePage(userName, m_window->navigator(), m_window->messageBar(),
-                                     m_window->prompts(), *m_session,
-                                     [this] { return static_cast<QWidget*>(makeLoginPage()); });
-    });
+    return new screens::LoginPage(
+        m_services, *m_session, [this](const QString& userName) -> QWidget* {
+            return new screens::HomePage(userName, m_services, *m_openedFiles, *m_activityLog,
+                                         m_window->navigator(), m_window->messageBar(),
+                                         m_window->prompts(), *m_session,
+                                         [this] { return static_cast<QWidget*>(makeLoginPage()); });
+        });
 }
 
 void CryptoApp::returnToLogin() {

@@ -10,6 +10,12 @@
 
 namespace selvarin::screens {
 class LoginPage;
+class ActivityLog;
+class OpenedPlaintextFiles;
+} // namespace selvarin::screens
+
+namespace selvarin::services {
+class AppServices;
 }
 
 namespace selvarin::app {
@@ -19,14 +25,18 @@ class MainWindow;
 class SystemTray;
 
 // The application root: the window with its one navigator, the tray, the first screen, and the
-// ways back to the login screen.
+// ways back to the login screen. It hands the services it is given down to the screens.
 class CryptoApp final : public QObject {
     Q_OBJECT
 public:
-    CryptoApp(bool setupComplete, bool startedAtLogon);
+    CryptoApp(services::AppServices& services, bool setupComplete, bool startedAtLogon);
     ~CryptoApp() override;
 
     [[nodiscard]] MainWindow& window() const noexcept { return *m_window; }
+    [[nodiscard]] AppSessionControls& session() const noexcept { return *m_session; }
+    [[nodiscard]] screens::OpenedPlaintextFiles& openedFiles() const noexcept {
+        return *m_openedFiles;
+    }
 
     // Closes every screen and dialog and shows a new login screen.
     void returnToLogin();
@@ -41,6 +51,9 @@ public:
     void setExit(std::function<void(int)> exit) { m_exit = std::move(exit); }
 
 private:
+    services::AppServices& m_services;
+    std::unique_ptr<screens::OpenedPlaintextFiles> m_openedFiles;
+    std::unique_ptr<screens::ActivityLog> m_activityLog;
     std::unique_ptr<AppSessionControls> m_session;
     std::unique_ptr<SystemTray> m_tray;
     std::unique_ptr<MainWindow> m_window;

@@ -26,8 +26,9 @@ namespace selvarin::app {
 namespace keys = records::keys;
 using records::PreferencesStore;
 
-MainWindow::MainWindow(SystemTray* tray)
-    : m_tray(tray)
+MainWindow::MainWindow(PreferencesStore& store, SystemTray* tray)
+    : m_store(store)
+    , m_tray(tray)
     , m_navigator(new ui::Navigator(this))
     , m_messageBar(new ui::MessageBar(m_navigator))
     , m_prompts(std::make_unique<ui::WidgetPrompts>(m_navigator, m_messageBar)) {
@@ -43,9 +44,8 @@ MainWindow::MainWindow(SystemTray* tray)
         }
     });
 
-    const PreferencesStore& store = PreferencesStore::shared();
-    const double width = store.getDouble(keys::windowWidth).value_or(keys::windowWidthDefault);
-    const double height = store.getDouble(keys::windowHeight).value_or(keys::windowHeightDefault);
+    const double width = m_store.getDouble(keys::windowWidth).value_or(keys::windowWidthDefault);
+    const double height = m_store.getDouble(keys::windowHeight).value_or(keys::windowHeightDefault);
     resize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = geometry();
@@ -93,12 +93,24 @@ void MainWindow::showEvent(QShowEvent* event) {
     }
 }
 
+namespace {
+
+// Where the tray icon is to be found, in the words of the desktop the program runs on.
+QString minimizedHint() {
+#ifdef Q_OS_LINUX
+    return QStringLiteral("Look for the lock icon in the status area of your desktop's panel.");
+#else
+    return QStringLiteral("Look for the lock icon in the hidden icons section of your taskbar.");
+#endif
+}
+
+} // namespace
+
 void MainWindow::showMinimizedNotice() {
-    auto* notice = new QMessageBox(QMessageBox::Information, QStringLiteral("App Minimized"),
-                                   QStringLiteral("The app is still running in the system tray.\n"
-                                                  "Look for the lock icon in the hidden icons "
-                                                  "section of your taskbar."),
-                                   QMessageBox::Ok, m_navigator);
+    auto* notice = new QMessageBox(
+        QMessageBox::Information, QStringLiteral("App Minimized"),
+        QStringLiteral("The app is still running in the system tray.\n") + minimizedHint(),
+        QMessageBox::Ok, m_navigator);
     notice->setObjectName(QStringLiteral("appMinimizedNotice"));
     notice->setAttribute(Qt::WA_DeleteOnClose);
     ui::rejectOnOutsideClick(notice);
@@ -111,9 +123,8 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     const double width = event->size().width();
     const double height = event->size().height();
     try {
-        PreferencesStore& store = PreferencesStore::shared();
-        store.setDouble(keys::windowWidth, width);
-        store.setDouble(keys::windowHeight, height);
+        m_store.setDouble(keys::windowWidth, width);
+        m_store.setDouble(keys::windowHeight, height);
         printLine("Window resized to: " + decimalText(width) + " x " + decimalText(height));
     } catch (const engine::EngineError& error) {
         printLine("Error saving window size: " + error.text());

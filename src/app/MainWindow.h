@@ -4,6 +4,10 @@
 
 #include <memory>
 
+namespace selvarin::records {
+class PreferencesStore;
+}
+
 namespace selvarin::ui {
 class MessageBar;
 class Navigator;
@@ -21,7 +25,8 @@ class SystemTray;
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(SystemTray* tray);
+    // The window keeps its size in store.
+    MainWindow(records::PreferencesStore& store, SystemTray* tray);
     ~MainWindow() override;
 
     [[nodiscard]] ui::Navigator* navigator() const noexcept { return m_navigator; }
@@ -44,6 +49,7 @@ protected:
 private:
     void showMinimizedNotice();
 
+    records::PreferencesStore& m_store;
     SystemTray* m_tray;
     ui::Navigator* m_navigator;
     ui::MessageBar* m_messageBar;

@@ -17,11 +17,6 @@ qint64 bootClockMs() {
 
 } // namespace
 
-SessionState& SessionState::instance() {
-    static SessionState* state = new SessionState;
-    return *state;
-}
-
 SessionState::SessionState() {
     m_check.setInterval(250);
     connect(&m_check, &QTimer::timeout, this, &SessionState::checkDeadline);

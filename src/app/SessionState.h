@@ -5,12 +5,13 @@
 
 namespace selvarin::app {
 
-// The values that outlive every screen and every logout, one per process: the auto-logout
-// limit and its single timer, and the return-to-login flag set from the tray.
+// The values that outlive every screen and every logout, one per process (kept by the session
+// controls of the application root): the auto-logout limit and its single timer, and the
+// return-to-login flag set from the tray.
 class SessionState final : public QObject {
     Q_OBJECT
 public:
-    static SessionState& instance();
+    SessionState();
 
     // 0 or less: automatic logout is off.
     double autoLogoutMinutes = 0;
@@ -31,7 +32,6 @@ signals:
     void returnToLoginRequested();
 
 private:
-    SessionState();
     void checkDeadline();
 
     QTimer m_check;

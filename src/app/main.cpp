@@ -10,6 +10,8 @@
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
 #include "records/PrivateModes.h"
+#include "services/AppServices.h"
+#include "ui/AppFont.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -35,6 +37,10 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QString::fromUtf8(selvarin::applicationId));
     // Closing the window hides it; the process lives on with its background work.
     QApplication::setQuitOnLastWindowClosed(false);
+    if (const QString problem = selvarin::ui::pinApplicationFont(); !problem.isEmpty()) {
+        selvarin::printError("Cannot start: " + problem.toStdString());
+        return 1;
+    }
     selvarin::ui::applyDarkTheme(application);
 
     selvarin::app::SingleInstance instance;
@@ -47,15 +53,15 @@ int main(int argc, char** argv) {
 
     // Wider modes left by an earlier version or an umask of 022 are narrowed before anything
     // is read.
-    selvarin::records::PrivateModes::correct(
-        selvarin::records::PreferencesStore::shared().fileName(),
-        selvarin::records::AppPaths::storageFolder());
+    selvarin::records::PreferencesStore store;
+    selvarin::records::PrivateModes::correct(store.fileName(),
+                                             selvarin::records::AppPaths::storageFolder());
 
     namespace keys = selvarin::records::keys;
-    const bool setupComplete = selvarin::records::PreferencesStore::shared()
-                                   .getBool(keys::hasCompletedSetup)
-                                   .value_or(keys::hasCompletedSetupDefault);
-    selvarin::app::CryptoApp app(setupComplete, startedAtLogon);
+    const bool setupComplete =
+        store.getBool(keys::hasCompletedSetup).value_or(keys::hasCompletedSetupDefault);
+    selvarin::services::AppServices services(store);
+    selvarin::app::CryptoApp app(services, setupComplete, startedAtLogon);
     QObject::connect(&instance, &selvarin::app::SingleInstance::activationRequested, &app.window(),
                      &selvarin::app::MainWindow::restore);
     return QApplication::exec();

@@ -50,7 +50,7 @@ bool printFailures(const std::vector<services::HiddenFileOutcome>& outcomes,
 
 } // namespace
 
-QCoro::Task<int> runHide(Invocation invocation) {
+QCoro::Task<int> runHide(HiddenFilesService& service, Invocation invocation) {
     bool failed = false;
     // Names are checked first; the rest go to the service as one batch, which changes the
     // registry once for all of them.
@@ -69,19 +69,17 @@ QCoro::Task<int> runHide(Invocation invocation) {
         given.push_back(file);
     }
     if (!paths.isEmpty()) {
-        QCoro::Task<std::vector<services::HiddenFileOutcome>> hide =
-            HiddenFilesService::instance().hideFiles(paths);
+        QCoro::Task<std::vector<services::HiddenFileOutcome>> hide = service.hideFiles(paths);
         const std::vector<services::HiddenFileOutcome> outcomes = co_await std::move(hide);
         failed = printFailures(outcomes, given) || failed;
     }
     co_return failed ? 1 : 0;
 }
 
-QCoro::Task<int> runRestore(Invocation invocation) {
+QCoro::Task<int> runRestore(HiddenFilesService& service, Invocation invocation) {
     services::HiddenFilesMap registry;
     try {
-        QCoro::Task<services::HiddenFilesMap> read =
-            HiddenFilesService::instance().listHiddenFiles();
+        QCoro::Task<services::HiddenFilesMap> read = service.listHiddenFiles();
         registry = co_await std::move(read);
     } catch (const std::exception& error) {
         for (const std::string& path : invocation.files) {
@@ -107,19 +105,17 @@ QCoro::Task<int> runRestore(Invocation invocation) {
         given.push_back(path);
     }
     if (!storedPaths.isEmpty()) {
-        QCoro::Task<std::vector<services::HiddenFileOutcome>> show =
-            HiddenFilesService::instance().showFiles(storedPaths);
+        QCoro::Task<std::vector<services::HiddenFileOutcome>> show = service.showFiles(storedPaths);
         const std::vector<services::HiddenFileOutcome> outcomes = co_await std::move(show);
         failed = printFailures(outcomes, given) || failed;
     }
     co_return failed ? 1 : 0;
 }
 
-QCoro::Task<int> runHidden() {
+QCoro::Task<int> runHidden(HiddenFilesService& service) {
     services::HiddenFilesMap registry;
     try {
-        QCoro::Task<services::HiddenFilesMap> read =
-            HiddenFilesService::instance().listHiddenFiles();
+        QCoro::Task<services::HiddenFilesMap> read = service.listHiddenFiles();
         registry = co_await std::move(read);
     } catch (const std::exception& error) {
         printError("selvarin-cli hidden: " + engine::errorText(error));

@@ -95,9 +95,8 @@ void blockStopSignals() {
 
 namespace {
 
-QCoro::Task<int> runWatchCommand(Invocation invocation) {
+QCoro::Task<int> runWatchCommand(AutoEncryptionService& service, Invocation invocation) {
     const std::vector<std::string>& args = invocation.files;
-    AutoEncryptionService& service = AutoEncryptionService::instance();
     const std::string sub = args.empty() ? "" : args[0];
     const auto expect = [&](std::size_t count) { return args.size() == count; };
 
@@ -208,9 +207,9 @@ QCoro::Task<int> runWatchCommand(Invocation invocation) {
 
 } // namespace
 
-QCoro::Task<int> runWatch(Invocation invocation) {
+QCoro::Task<int> runWatch(AutoEncryptionService& service, Invocation invocation) {
     try {
-        QCoro::Task<int> command = runWatchCommand(std::move(invocation));
+        QCoro::Task<int> command = runWatchCommand(service, std::move(invocation));
         co_return co_await std::move(command);
     } catch (const std::exception& error) {
         printError("selvarin-cli watch: " + engine::errorText(error));

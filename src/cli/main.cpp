@@ -10,6 +10,7 @@
 #include "records/AppPaths.h"
 #include "records/PreferencesStore.h"
 #include "records/PrivateModes.h"
+#include "services/AppServices.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -24,8 +25,10 @@ using selvarin::printLine;
 
 namespace {
 
-QCoro::Task<void> runThenQuit(std::function<QCoro::Task<int>()> command) {
-    QCoro::Task<int> running = command();
+using ServicesCommand = std::function<QCoro::Task<int>(selvarin::services::AppServices&)>;
+
+QCoro::Task<void> runThenQuit(ServicesCommand command, selvarin::services::AppServices& services) {
+    QCoro::Task<int> running = command(services);
     const int status = co_await std::move(running);
     // Queued, so that a command that ended before the loop started still ends the loop.
     QMetaObject::invokeMethod(
@@ -33,15 +36,14 @@ QCoro::Task<void> runThenQuit(std::function<QCoro::Task<int>()> command) {
         Qt::QueuedConnection);
 }
 
-int runWithEventLoop(int argc, char** argv, std::function<QCoro::Task<int>()> command,
-                     bool touchesRecords = false) {
+// The commands that change the program's records run with its services and an event loop.
+int runWithServices(int argc, char** argv, ServicesCommand command) {
     QCoreApplication app(argc, argv);
-    if (touchesRecords) {
-        selvarin::records::PrivateModes::correct(
-            selvarin::records::PreferencesStore::shared().fileName(),
-            selvarin::records::AppPaths::storageFolder());
-    }
-    QCoro::Task<void> run = runThenQuit(std::move(command));
+    selvarin::records::PreferencesStore store;
+    selvarin::records::PrivateModes::correct(store.fileName(),
+                                             selvarin::records::AppPaths::storageFolder());
+    selvarin::services::AppServices services(store);
+    QCoro::Task<void> run = runThenQuit(std::move(command), services);
     return QCoreApplication::exec();
 }
 
@@ -75,19 +77,22 @@ int run(int argc, char** argv, const Invocation& invocation) {
     case Command::Info:
         return runInfo(invocation);
     case Command::Hide:
-        return runWithEventLoop(
-            argc, argv, [&] { return runHide(invocation); }, true);
+        return runWithServices(argc, argv, [&](auto& services) {
+            return runHide(services.hiddenFiles(), invocation);
+        });
     case Command::Restore:
-        return runWithEventLoop(
-            argc, argv, [&] { return runRestore(invocation); }, true);
+        return runWithServices(argc, argv, [&](auto& services) {
+            return runRestore(services.hiddenFiles(), invocation);
+        });
     case Command::Hidden:
         selvarin::sendConsoleLinesToStandardError();
-        return runWithEventLoop(
-            argc, argv, [] { return runHidden(); }, true);
+        return runWithServices(argc, argv,
+                               [](auto& services) { return runHidden(services.hiddenFiles()); });
     case Command::Watch:
         blockStopSignals();
-        return runWithEventLoop(
-            argc, argv, [&] { return runWatch(invocation); }, true);
+        return runWithServices(argc, argv, [&](auto& services) {
+            return runWatch(services.autoEncryption(), invocation);
+        });
     }
     return 2;
 }

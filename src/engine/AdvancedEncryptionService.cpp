@@ -6,6 +6,7 @@
 #include "SafeFile.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace selvarin::engine {
 
@@ -118,13 +119,40 @@ FileOperationResult AdvancedEncryptionService::decryptFile(const std::string& co
     return {outputPath, input.identity()};
 }
 
+SecureBytes AdvancedEncryptionService::decryptToMemory(const std::string& containerPath,
+                                                       const std::string& password) {
+    InputFile input(containerPath);
+    const detail::OpenedContainer opened = openHeader(input, password);
+    SecureBytes afterHeader(input.size() - format::headerLength);
+    const bool whole =
+        input.readAt(format::headerLength, std::span(afterHeader.data(), afterHeader.size())) ==
+        afterHeader.size();
+    // What was read is what was there: a file cut or written meanwhile fails here.
+    input.requireUnchanged();
+    if (!whole) {
+        throw FormatError("File too small to be valid encrypted file");
+    }
+    const auto plaintext =
+        static_cast<std::size_t>(format::plaintextLength(opened.version, afterHeader.size()));
+    // Version 3 chunks shrink by their tags as they open, so the plaintext has a buffer of its own.
+    SecureBytes out(plaintext);
+    if (opened.version == format::versionThree) {
+        detail::openSealedChunks(opened, afterHeader.view(), out.data());
+    } else {
+        const auto all = afterHeader.view();
+        detail::openWholeBody(opened, all.first(plaintext), all.subspan(plaintext), out.data());
+    }
+    return out;
+}
+
 void AdvancedEncryptionService::rekeyFile(const std::string& containerPath,
                                           const std::string& oldPassword,
                                           const std::string& newPassword,
                                           const ProgressCallback& onProgress,
                                           const CancellationQuery& isCancelled) {
-    InputFile input(containerPath);
-    const detail::OpenedContainer opened = openHeader(input, oldPassword);
+    // Closed before the commit: Windows cannot replace a file that is still open.
+    std::optional<InputFile> input(std::in_place, containerPath);
+    const detail::OpenedContainer opened = openHeader(*input, oldPassword);
     const detail::NewContainer container = detail::beginContainer(newPassword);
     // The working name the folder watcher and the flows already leave alone.
     WorkingFile output(containerPath + std::string(encryptingSuffix));
@@ -135,9 +163,10 @@ void AdvancedEncryptionService::rekeyFile(const std::string& containerPath,
     stream.afterChunk = [&](std::uint64_t done, std::uint64_t total) {
         report(onProgress, fractionOf(done, total));
     };
-    stream.run(input, output);
+    stream.run(*input, output);
     stopIfCancelled(isCancelled);
-    output.setFinalPermissions(input.permissions());
+    output.setFinalPermissions(input->permissions());
+    input.reset();
     output.commit(containerPath, ExistingOutput::Replace);
     report(onProgress, 1.0);
 }

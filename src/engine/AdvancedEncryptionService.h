@@ -4,6 +4,7 @@
 #include "ContainerName.h"
 #include "FileIdentity.h"
 #include "SafeFile.h"
+#include "SecureBytes.h"
 
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,13 @@ public:
                                                          const std::string& password,
                                                          const CancellationQuery& isCancelled,
                                                          ExistingOutput existing);
+
+    // The plain content of a container read into memory that is wiped when it dies; no file is
+    // written anywhere. The whole container is read, found unchanged, and a version 2 body checked
+    // against its MAC (each version 3 chunk against its tag) before a byte is handed out. Fails
+    // with the messages of decryptFile.
+    [[nodiscard]] static SecureBytes decryptToMemory(const std::string& containerPath,
+                                                     const std::string& password);
 
     // Rewrites a container of any version as a version 3 container under newPassword (which
     // may be the old one), in place and atomically, keeping its permission bits. The plain text

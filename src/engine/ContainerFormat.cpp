@@ -283,4 +283,42 @@ std::unique_ptr<crypto::HmacSha256> startBodyMac(const SecureBytes& macKey,
     return mac;
 }
 
+void openWholeBody(const OpenedContainer& opened, std::span<const std::uint8_t> body,
+                   std::span<const std::uint8_t> trailer, std::uint8_t* out) {
+    if (const auto mac = startBodyMac(opened.macKey, opened.header)) {
+        mac->update(body);
+        if (!crypto::constantTimeEqual(mac->finish(), trailer)) {
+            throw FormatError(std::string(damagedMessage));
+        }
+    }
+    ChunkCipher cipher(opened.key, opened.nonce);
+    for (std::size_t offset = 0, chunk = 0; offset < body.size();
+         offset += format::chunkSize, ++chunk) {
+        cipher.apply(chunk, body.data() + offset, out + offset,
+                     std::min(format::chunkSize, body.size() - offset));
+    }
+}
+
+void openSealedChunks(const OpenedContainer& opened, std::span<const std::uint8_t> body,
+                      std::uint8_t* out) {
+    const std::uint64_t plaintext = format::plaintextLength(format::versionThree, body.size());
+    const std::uint64_t chunks = format::chunkCount(format::versionThree, plaintext);
+    SealedChunkCipher cipher(opened.key, opened.nonce, opened.header,
+                             crypto::AesGcm::Direction::Open);
+    for (std::uint64_t chunk = 0; chunk < chunks; ++chunk) {
+        const std::uint64_t at = chunk * format::chunkSize;
+        const auto size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(format::chunkSize, plaintext - at));
+        const std::uint8_t* const in =
+            body.data() + format::chunkOffset(format::versionThree, chunk);
+        cipher.startChunk(chunk, chunk + 1 == chunks);
+        cipher.process(in, out + at, size);
+        crypto::GcmTag tag{};
+        std::copy_n(in + size, tag.size(), tag.begin());
+        if (!cipher.open(tag)) {
+            throw FormatError(std::string(damagedMessage));
+        }
+    }
+}
+
 } // namespace selvarin::engine::detail

@@ -214,4 +214,16 @@ inline constexpr std::string_view damagedMessage =
 [[nodiscard]] std::unique_ptr<crypto::HmacSha256> startBodyMac(const SecureBytes& macKey,
                                                                const HeaderBytes& header);
 
+// Opens a whole body held in memory: a version 2 body is checked against the MAC in trailer
+// first (a mismatch fails with damagedMessage before a byte is deciphered), then deciphered into
+// out, which may be the body itself.
+void openWholeBody(const OpenedContainer& opened, std::span<const std::uint8_t> body,
+                   std::span<const std::uint8_t> trailer, std::uint8_t* out);
+
+// Opens a whole version 3 body held in memory (everything after the header) into out, which
+// holds the plaintext length and must not overlap the body. A chunk whose tag does not match fails
+// with damagedMessage before the next is deciphered; out then holds nothing to be used.
+void openSealedChunks(const OpenedContainer& opened, std::span<const std::uint8_t> body,
+                      std::uint8_t* out);
+
 } // namespace selvarin::engine::detail

@@ -8,9 +8,6 @@
 #include <span>
 #include <string_view>
 
-typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
-typedef struct evp_mac_ctx_st EVP_MAC_CTX;
-
 namespace selvarin::engine::crypto {
 
 using Bytes = std::span<const std::uint8_t>;
@@ -19,7 +16,12 @@ inline constexpr std::size_t sha256Length = 32;
 inline constexpr std::size_t aesBlockLength = 16;
 inline constexpr std::size_t aes256KeyLength = 32;
 
-[[nodiscard]] Bytes asBytes(std::string_view text) noexcept;
+// One interface over two backends: OpenSSL 3 on Linux, the system's CNG (bcrypt) on Windows.
+// The format code above it is the same on both.
+
+[[nodiscard]] inline Bytes asBytes(std::string_view text) noexcept {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 // Cryptographically secure random bytes; fails with a GeneralError when the source cannot deliver.
 void randomBytes(std::span<std::uint8_t> out);
@@ -48,6 +50,9 @@ struct ThreadStateRelease {
 // Compares in time that depends on the length only, never on where the bytes differ.
 [[nodiscard]] bool constantTimeEqual(Bytes a, Bytes b) noexcept;
 
+// Overwrites bytes with zeros in a way the compiler cannot leave out.
+void wipe(std::span<std::uint8_t> bytes) noexcept;
+
 // HMAC-SHA-256 over a message that arrives in pieces.
 class HmacSha256 final {
 public:
@@ -61,7 +66,8 @@ public:
     [[nodiscard]] std::array<std::uint8_t, sha256Length> finish();
 
 private:
-    EVP_MAC_CTX* m_context = nullptr;
+    struct State;
+    State* m_state = nullptr;
 };
 
 // AES-256 in counter mode with a full 128-bit big-endian counter block, as NIST SP 800-38A
@@ -78,7 +84,8 @@ public:
     void apply(const std::uint8_t* in, std::uint8_t* out, std::size_t length);
 
 private:
-    EVP_CIPHER_CTX* m_context = nullptr;
+    struct State;
+    State* m_state = nullptr;
 };
 
 inline constexpr std::size_t gcmNonceLength = 12;
@@ -107,7 +114,8 @@ public:
     [[nodiscard]] bool open(const GcmTag& tag);
 
 private:
-    EVP_CIPHER_CTX* m_context = nullptr;
+    struct State;
+    State* m_state = nullptr;
     Direction m_direction;
 };
 

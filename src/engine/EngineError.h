@@ -49,4 +49,10 @@ public:
 [[nodiscard]] FileSystemError systemError(const std::string& what, int errorNumber,
                                           const std::string& path);
 
+#ifdef _WIN32
+// Builds a file-system error from a Win32 error code (GetLastError()), in the system's wording.
+[[nodiscard]] FileSystemError windowsError(const std::string& what, unsigned long errorCode,
+                                           const std::string& path);
+#endif
+
 } // namespace selvarin::engine

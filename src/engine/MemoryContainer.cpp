@@ -38,28 +38,6 @@ void sealChunks(const detail::NewContainer& container, std::span<const std::uint
     }
 }
 
-// Every tag is checked before the plaintext is handed out, so a damaged record is never parsed.
-std::vector<std::uint8_t> openChunks(const detail::OpenedContainer& opened,
-                                     std::span<const std::uint8_t> body, std::size_t plaintext) {
-    std::vector<std::uint8_t> out(plaintext);
-    detail::SealedChunkCipher cipher(opened.key, opened.nonce, opened.header,
-                                     crypto::AesGcm::Direction::Open);
-    const std::uint64_t chunks = format::chunkCount(format::versionThree, plaintext);
-    for (std::uint64_t chunk = 0; chunk < chunks; ++chunk) {
-        const std::size_t size = chunkLength(plaintext, chunk);
-        const std::uint8_t* const in =
-            body.data() + format::chunkOffset(format::versionThree, chunk);
-        cipher.startChunk(chunk, chunk + 1 == chunks);
-        cipher.process(in, out.data() + chunk * format::chunkSize, size);
-        crypto::GcmTag tag{};
-        std::copy_n(in + size, tag.size(), tag.begin());
-        if (!cipher.open(tag)) {
-            throw FormatError(std::string(detail::damagedMessage));
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 std::vector<std::uint8_t> MemoryContainer::seal(std::span<const std::uint8_t> plaintext,
@@ -96,20 +74,14 @@ std::vector<std::uint8_t> MemoryContainer::open(std::span<const std::uint8_t> co
     const auto plaintext =
         static_cast<std::size_t>(format::plaintextLength(opened.version, afterHeader));
     if (opened.version == format::versionThree) {
-        return openChunks(opened, container.subspan(format::headerLength), plaintext);
+        std::vector<std::uint8_t> out(plaintext);
+        detail::openSealedChunks(opened, container.subspan(format::headerLength), out.data());
+        return out;
     }
     const std::size_t trailer = format::trailerLength(opened.version);
     const auto body = container.subspan(format::headerLength, plaintext);
-    // Checked before a byte is deciphered, so a damaged record is never parsed.
-    if (const auto mac = detail::startBodyMac(opened.macKey, opened.header)) {
-        mac->update(body);
-        if (!crypto::constantTimeEqual(mac->finish(), container.last(trailer))) {
-            throw FormatError(std::string(detail::damagedMessage));
-        }
-    }
     std::vector<std::uint8_t> out(body.size());
-    detail::ChunkCipher cipher(opened.key, opened.nonce);
-    applyChunks(cipher, body.data(), out.data(), body.size());
+    detail::openWholeBody(opened, body, container.last(trailer), out.data());
     return out;
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,7 +22,8 @@ public:
 
     [[nodiscard]] std::uint64_t size() const noexcept { return m_identity.size; }
     [[nodiscard]] const std::string& path() const noexcept { return m_path; }
-    // The permission bits (mode & 0777) of the file as it was opened.
+    // The permission bits (mode & 0777) of the file as it was opened; on Windows 0400 for a
+    // read-only file, else 0600.
     [[nodiscard]] mode_t permissions() const noexcept { return m_permissions; }
     // What was opened, taken from the descriptor, so a name that changes hands later cannot
     // stand in for it.
@@ -43,7 +43,7 @@ public:
 
 private:
     std::string m_path;
-    int m_fd = -1;
+    NativeFile m_fd = noFile;
     FileIdentity m_identity;
     mode_t m_permissions = 0600;
     std::uint64_t m_position = 0; // of read(); readAt() leaves it alone
@@ -64,7 +64,8 @@ enum class ExistingOutput {
 // name and have our bytes written through it. A leftover of a crash (a regular file of this user
 // with one link and no lock) is removed first; a locked one means another live operation
 // ("The file is already being processed by another operation"); anything else at that name
-// fails the operation and is left alone.
+// fails the operation and is left alone. On Windows the lock is the share mode: nobody else can
+// open the working file at all while it lives, and it is renamed through its own handle.
 class WorkingFile final {
 public:
     explicit WorkingFile(std::string workingPath);
@@ -76,10 +77,13 @@ public:
     // Writes at offset without moving the file position; safe to call from several threads at
     // once for parts that do not overlap.
     void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
-    // The permission bits the output gets at the commit; until then the file stays 0600.
+    // The permission bits the output gets at the commit; until then the file stays 0600. Windows
+    // keeps only the owner's write bit, as the read-only attribute.
     void setFinalPermissions(mode_t permissions) noexcept { m_finalPermissions = permissions; }
     // The modification time the output gets at the commit, in nanoseconds since the epoch.
-    void setFinalModificationTime(std::int64_t modifiedNs) noexcept;
+    void setFinalModificationTime(std::int64_t modifiedNs) noexcept {
+        m_finalModifiedNs = modifiedNs;
+    }
     void commit(const std::string& outputPath, ExistingOutput existing = ExistingOutput::Replace);
 
     [[nodiscard]] const std::string& path() const noexcept { return m_path; }
@@ -88,9 +92,9 @@ private:
     void discard() noexcept;
 
     std::string m_path;
-    int m_fd = -1;
+    NativeFile m_fd = noFile;
     mode_t m_finalPermissions = 0600;
-    std::optional<struct timespec> m_finalModified;
+    std::optional<std::int64_t> m_finalModifiedNs;
     bool m_committed = false;
 };
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QSocketNotifier;
+class QThreadPool;
 
 namespace selvarin::platform {
 
@@ -23,7 +24,8 @@ namespace selvarin::platform {
 class FolderWatcher final : public QObject {
     Q_OBJECT
 public:
-    explicit FolderWatcher(QString root, QObject* parent = nullptr);
+    // walks: the pool the tree walks run on; it must outlive the watcher's walks.
+    FolderWatcher(QString root, QThreadPool& walks, QObject* parent = nullptr);
     ~FolderWatcher() override;
 
     // False when the root is not a folder or the system refuses to watch it; otherwise the first
@@ -57,6 +59,7 @@ private:
     void walkOnWorker(const QString& folder, WalkPurpose purpose);
 
     QString m_root;
+    QThreadPool& m_walks;
     std::shared_ptr<State> m_state;
     std::unique_ptr<QSocketNotifier> m_notifier;
     bool m_ready = false;

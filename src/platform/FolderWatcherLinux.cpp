@@ -52,9 +52,10 @@ struct FolderWatcher::State {
     }
 };
 
-FolderWatcher::FolderWatcher(QString root, QObject* parent)
+FolderWatcher::FolderWatcher(QString root, QThreadPool& walks, QObject* parent)
     : QObject(parent)
-    , m_root(std::move(root)) {}
+    , m_root(std::move(root))
+    , m_walks(walks) {}
 
 FolderWatcher::~FolderWatcher() {
     stop();
@@ -168,7 +169,7 @@ void FolderWatcher::walkOnWorker(const QString& folder, WalkPurpose purpose) {
             }
         });
     };
-    static_cast<void>(QtConcurrent::run(QThreadPool::globalInstance(), std::move(walk)));
+    static_cast<void>(QtConcurrent::run(&m_walks, std::move(walk)));
 }
 
 void FolderWatcher::readEvents() {

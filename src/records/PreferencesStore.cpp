@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QSettings>
 
 #include <atomic>
@@ -24,8 +23,6 @@ namespace selvarin::records {
 
 namespace {
 
-QMutex sharedMutex;
-std::unique_ptr<PreferencesStore> sharedStore;
 std::atomic<std::int64_t> lockWaitMs{PreferencesStore::defaultLockWait.count()};
 QAtomicInteger<quint64> snapshotCounter;
 
@@ -162,19 +159,6 @@ PreferencesStore::PreferencesStore(const QString& iniPath)
     : m_fileName(QFileInfo(iniPath).absoluteFilePath()) {}
 
 PreferencesStore::~PreferencesStore() = default;
-
-PreferencesStore& PreferencesStore::shared() {
-    const QMutexLocker lock(&sharedMutex);
-    if (!sharedStore) {
-        sharedStore = std::make_unique<PreferencesStore>();
-    }
-    return *sharedStore;
-}
-
-void PreferencesStore::useSharedFile(const QString& iniPath) {
-    const QMutexLocker lock(&sharedMutex);
-    sharedStore = std::make_unique<PreferencesStore>(iniPath);
-}
 
 void PreferencesStore::setLockWait(std::chrono::milliseconds wait) {
     lockWaitMs.store(wait.count());

@@ -31,12 +31,6 @@ public:
     PreferencesStore(const PreferencesStore&) = delete;
     PreferencesStore& operator=(const PreferencesStore&) = delete;
 
-    // The process-wide store every component uses.
-    static PreferencesStore& shared();
-    // Points the process-wide store at another file (tests and tools); later calls to shared()
-    // see the new store.
-    static void useSharedFile(const QString& iniPath);
-
     // How long a reading or a change waits for another process's lock before it fails.
     static void setLockWait(std::chrono::milliseconds wait);
     [[nodiscard]] static std::chrono::milliseconds lockWait();

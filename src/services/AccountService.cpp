@@ -1,8 +1,8 @@
 #include "AccountService.h"
 
 #include "PasswordHash.h"
-#include "RecordsWorker.h"
 #include "WorkerCall.h"
+#include "WorkerPools.h"
 
 #include "engine/Console.h"
 #include "engine/Crypto.h"
@@ -31,8 +31,8 @@ namespace keys = records::keys;
 namespace {
 
 // An entry written as empty text counts as absent: it can hold neither a name nor a hash.
-std::optional<QString> storedText(const QString& key) {
-    std::optional<QString> text = PreferencesStore::shared().getString(key);
+std::optional<QString> storedText(const PreferencesStore& store, const QString& key) {
+    std::optional<QString> text = store.getString(key);
     if (text && text->isEmpty()) {
         return std::nullopt;
     }
@@ -60,10 +60,11 @@ UsersMap readUsers() {
     }
 }
 
-bool credentialsMatch(const QString& userName, const QString& password) {
-    const std::optional<QString> accountName = storedText(keys::accountUserName);
+bool credentialsMatch(const PreferencesStore& store, const QString& userName,
+                      const QString& password) {
+    const std::optional<QString> accountName = storedText(store, keys::accountUserName);
     if (accountName && *accountName == userName) {
-        const std::optional<QString> entry = storedText(keys::accountPasswordHash);
+        const std::optional<QString> entry = storedText(store, keys::accountPasswordHash);
         if (entry && PasswordHash::verify(password, *entry)) {
             return true;
         }
@@ -121,10 +122,9 @@ void appendLogin(const QString& userName, const QDateTime& time) {
               " entries (new encryption format)");
 }
 
-void recordLoginNow(const QString& userName, const QDateTime& time) {
+void recordLoginNow(PreferencesStore& store, const QString& userName, const QDateTime& time) {
     try {
-        PreferencesStore::shared().change(
-            [&](records::PreferencesValues&) { appendLogin(userName, time); });
+        store.change([&](records::PreferencesValues&) { appendLogin(userName, time); });
     } catch (const std::exception& error) {
         printLine("Error recording login: " + engine::errorText(error));
     }
@@ -165,12 +165,13 @@ std::optional<QString> textIn(const records::PreferencesValues& values, const QS
     return text;
 }
 
-PasswordChangeResult storeNewPassword(const QString& currentPassword, const QString& newPassword,
-                                      bool hasCurrent, const QString& userName) {
+PasswordChangeResult storeNewPassword(PreferencesStore& store, const QString& currentPassword,
+                                      const QString& newPassword, bool hasCurrent,
+                                      const QString& userName) {
     PasswordChangeResult result{true, {}};
     // One change under the preferences lock: the current password is checked against the
     // entry that is replaced, whatever another process did since the dialog opened.
-    PreferencesStore::shared().change([&](records::PreferencesValues& values) {
+    store.change([&](records::PreferencesValues& values) {
         const std::optional<QString> entry = textIn(values, keys::accountPasswordHash);
         if (hasCurrent && !entry) {
             result = {false, accountText::noStoredPassword};
@@ -204,14 +205,9 @@ PasswordChangeResult storeNewPassword(const QString& currentPassword, const QStr
 
 } // namespace
 
-AccountService& AccountService::instance() {
-    static AccountService service;
-    return service;
-}
-
-AccountService::AccountService() {
-    m_worker.setMaxThreadCount(1);
-}
+AccountService::AccountService(PreferencesStore& store, WorkerPools& pools)
+    : m_store(store)
+    , m_pools(pools) {}
 
 QCoro::Task<LoginResult> AccountService::login(QString userName, QString password) {
     const QString user = userName.trimmed();
@@ -221,9 +217,9 @@ QCoro::Task<LoginResult> AccountService::login(QString userName, QString passwor
     }
     bool accepted = false;
     try {
-        QCoro::Task<bool> check =
-            runOnWorker<bool>(&m_worker, [user, typed](const ProgressReport&) {
-                return credentialsMatch(user, typed);
+        QCoro::Task<bool> check = runOnWorker<bool>(
+            m_pools.passwordChecks(), [&store = m_store, user, typed](const ProgressReport&) {
+                return credentialsMatch(store, user, typed);
             });
         accepted = co_await std::move(check);
     } catch (const std::exception& error) {
@@ -239,16 +235,18 @@ QCoro::Task<LoginResult> AccountService::login(QString userName, QString passwor
 }
 
 QCoro::Task<bool> AccountService::needsAccountSetup() {
-    QCoro::Task<bool> run = runOnWorker<bool>(&m_worker, [](const ProgressReport&) {
-        return !storedText(keys::accountUserName).has_value();
-    });
+    QCoro::Task<bool> run =
+        runOnWorker<bool>(m_pools.records(), [&store = m_store](const ProgressReport&) {
+            return !storedText(store, keys::accountUserName).has_value();
+        });
     co_return co_await std::move(run);
 }
 
 QCoro::Task<bool> AccountService::hasAccountPassword() {
-    QCoro::Task<bool> run = runOnWorker<bool>(&m_worker, [](const ProgressReport&) {
-        return storedText(keys::accountPasswordHash).has_value();
-    });
+    QCoro::Task<bool> run =
+        runOnWorker<bool>(m_pools.records(), [&store = m_store](const ProgressReport&) {
+            return storedText(store, keys::accountPasswordHash).has_value();
+        });
     co_return co_await std::move(run);
 }
 
@@ -264,8 +262,9 @@ AccountService::changeAccountPassword(QString currentPassword, QString newPasswo
     PasswordChangeResult result;
     try {
         QCoro::Task<PasswordChangeResult> run = runOnWorker<PasswordChangeResult>(
-            &m_worker, [currentPassword, newPassword, hasCurrent, name](const ProgressReport&) {
-                return storeNewPassword(currentPassword, newPassword, hasCurrent, name);
+            m_pools.records(), [&store = m_store, currentPassword, newPassword, hasCurrent,
+                                name](const ProgressReport&) {
+                return storeNewPassword(store, currentPassword, newPassword, hasCurrent, name);
             });
         result = co_await std::move(run);
     } catch (const std::exception& error) {
@@ -276,16 +275,18 @@ AccountService::changeAccountPassword(QString currentPassword, QString newPasswo
 }
 
 QCoro::Task<UsersMap> AccountService::loadUsers() {
-    QCoro::Task<UsersMap> run =
-        runOnWorker<UsersMap>(&m_worker, [](const ProgressReport&) { return readUsers(); });
+    QCoro::Task<UsersMap> run = runOnWorker<UsersMap>(
+        m_pools.passwordChecks(), [](const ProgressReport&) { return readUsers(); });
     co_return co_await std::move(run);
 }
 
 QCoro::Task<void> AccountService::recordLogin(QString userName) {
     const QString user = userName.trimmed();
     const QDateTime now = QDateTime::currentDateTime();
-    QCoro::Task<void> run = runOnWorker<void>(
-        recordsWorker(), [user, now](const ProgressReport&) { recordLoginNow(user, now); });
+    QCoro::Task<void> run =
+        runOnWorker<void>(m_pools.records(), [&store = m_store, user, now](const ProgressReport&) {
+            recordLoginNow(store, user, now);
+        });
     try {
         co_await std::move(run);
     } catch (const std::exception& error) {
@@ -295,7 +296,7 @@ QCoro::Task<void> AccountService::recordLogin(QString userName) {
 
 QCoro::Task<std::vector<LoginRecord>> AccountService::loginHistory() {
     QCoro::Task<std::vector<LoginRecord>> run = runOnWorker<std::vector<LoginRecord>>(
-        recordsWorker(), [](const ProgressReport&) { return readLoginHistory(); });
+        m_pools.records(), [](const ProgressReport&) { return readLoginHistory(); });
     co_return co_await std::move(run);
 }
 

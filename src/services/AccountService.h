@@ -5,11 +5,16 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
-#include <QThreadPool>
 
 #include <vector>
 
+namespace selvarin::records {
+class PreferencesStore;
+}
+
 namespace selvarin::services {
+
+class WorkerPools;
 
 // What the login screen and the password dialog show, word for word.
 namespace accountText {
@@ -48,12 +53,15 @@ using records::UsersMap;
 
 // Who may log in: the account kept in the preferences (its user name and a salted slow hash of
 // its password) and the users of the sealed users file, which this program only reads. Every
-// successful login is appended to a sealed history file. One instance per process; its work runs
-// on a worker of its own, one operation after another, so history writes never overlap and the
-// slow hashing never holds the UI thread. Passwords never reach the console.
+// successful login is appended to a sealed history file. One instance per process; every read
+// and change of a record runs on the records worker, in order with every other record change,
+// and the slow hashing of a login on the password worker, never on the UI thread. Passwords
+// never reach the console.
 class AccountService final {
 public:
-    static AccountService& instance();
+    AccountService(records::PreferencesStore& store, WorkerPools& pools);
+    AccountService(const AccountService&) = delete;
+    AccountService& operator=(const AccountService&) = delete;
 
     // A successful login has been recorded in the history before the answer comes.
     QCoro::Task<LoginResult> login(QString userName, QString password);
@@ -89,9 +97,8 @@ public:
     static constexpr int minimumPasswordLength = 6;
 
 private:
-    AccountService();
-
-    QThreadPool m_worker;
+    records::PreferencesStore& m_store;
+    WorkerPools& m_pools;
 };
 
 } // namespace selvarin::services

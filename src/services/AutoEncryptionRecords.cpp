@@ -16,10 +16,10 @@ using records::PreferencesValues;
 
 namespace {
 
-records::PreferencesRecord configRecord() {
-    return records::PreferencesRecord(
-        PreferencesStore::shared(), records::keys::autoEncryptionConfig,
-        std::string(records::passphrases::autoEncryption), "auto-encryption configuration");
+records::PreferencesRecord configRecord(PreferencesStore& store) {
+    return records::PreferencesRecord(store, records::keys::autoEncryptionConfig,
+                                      std::string(records::passphrases::autoEncryption),
+                                      "auto-encryption configuration");
 }
 
 Json toRecord(const AutoEncryptionConfig& config) {
@@ -64,22 +64,22 @@ AutoEncryptionConfig fromRecord(const Json& record) {
 }
 
 // The log as a list of text; anything else the preferences hold under its key is damage.
-QStringList storedLog(const PreferencesValues& values) {
+QStringList storedLog(const PreferencesStore& store, const PreferencesValues& values) {
     const QVariant raw = values.raw(records::keys::autoEncryptionLog);
     const auto type = raw.typeId();
     if (raw.isValid() && type != QMetaType::QStringList && type != QMetaType::QString) {
         throw engine::FileSystemError(
             "The auto-encryption log in the preferences file is not a list of text; it is kept "
             "as it is and nothing was written",
-            PreferencesStore::shared().fileName().toStdString());
+            store.fileName().toStdString());
     }
     return values.getStringList(records::keys::autoEncryptionLog).value_or(QStringList{});
 }
 
 } // namespace
 
-std::optional<AutoEncryptionConfig> AutoEncryptionRecords::loadConfig() {
-    const std::optional<Json> record = configRecord().read();
+std::optional<AutoEncryptionConfig> AutoEncryptionRecords::loadConfig() const {
+    const std::optional<Json> record = configRecord(m_store).read();
     if (!record) {
         return std::nullopt;
     }
@@ -89,7 +89,7 @@ std::optional<AutoEncryptionConfig> AutoEncryptionRecords::loadConfig() {
 AutoEncryptionConfig
 AutoEncryptionRecords::changeConfig(const std::function<bool(AutoEncryptionConfig&)>& apply) {
     AutoEncryptionConfig result;
-    configRecord().change([&](const std::optional<Json>& stored) -> std::optional<Json> {
+    configRecord(m_store).change([&](const std::optional<Json>& stored) -> std::optional<Json> {
         result = stored ? fromRecord(*stored) : AutoEncryptionConfig{};
         if (!apply(result)) {
             return std::nullopt;
@@ -100,8 +100,8 @@ AutoEncryptionRecords::changeConfig(const std::function<bool(AutoEncryptionConfi
 }
 
 void AutoEncryptionRecords::appendLog(const QStringList& entries, int capacity) {
-    PreferencesStore::shared().change([&](PreferencesValues& values) {
-        QStringList log = storedLog(values);
+    m_store.change([&](PreferencesValues& values) {
+        QStringList log = storedLog(m_store, values);
         log.append(entries);
         if (log.size() > capacity) {
             log = log.mid(log.size() - capacity);
@@ -110,15 +110,14 @@ void AutoEncryptionRecords::appendLog(const QStringList& entries, int capacity) 
     });
 }
 
-QStringList AutoEncryptionRecords::logs() {
+QStringList AutoEncryptionRecords::logs() const {
     QStringList log;
-    PreferencesStore::shared().read(
-        [&](const PreferencesValues& values) { log = storedLog(values); });
+    m_store.read([&](const PreferencesValues& values) { log = storedLog(m_store, values); });
     return log;
 }
 
 void AutoEncryptionRecords::clearLogs() {
-    PreferencesStore::shared().remove(records::keys::autoEncryptionLog);
+    m_store.remove(records::keys::autoEncryptionLog);
 }
 
 } // namespace selvarin::services

@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+namespace selvarin::records {
+class PreferencesStore;
+}
+
 namespace selvarin::services {
 
 // What the auto-encryption configuration record holds.
@@ -28,21 +32,24 @@ struct AutoEncryptionConfig {
 // value is kept beside the preferences file. Blocking; callers run these on the records worker.
 class AutoEncryptionRecords final {
 public:
-    AutoEncryptionRecords() = delete;
+    explicit AutoEncryptionRecords(records::PreferencesStore& store)
+        : m_store(store) {}
 
     // nullopt when nothing (or empty text) is stored; fails when the record cannot be opened.
-    [[nodiscard]] static std::optional<AutoEncryptionConfig> loadConfig();
+    [[nodiscard]] std::optional<AutoEncryptionConfig> loadConfig() const;
     // Applies apply to the stored configuration (the defaults when none is stored) and stores
     // the result; answers it. apply answers false when it changed nothing: nothing is written.
-    static AutoEncryptionConfig
-    changeConfig(const std::function<bool(AutoEncryptionConfig&)>& apply);
+    AutoEncryptionConfig changeConfig(const std::function<bool(AutoEncryptionConfig&)>& apply);
 
     // Appends entries and keeps the newest `capacity` of them. Fails, and appends nothing,
     // when the stored log is not a list of text.
-    static void appendLog(const QStringList& entries, int capacity);
+    void appendLog(const QStringList& entries, int capacity);
     // Fails when the stored log is not a list of text.
-    [[nodiscard]] static QStringList logs();
-    static void clearLogs();
+    [[nodiscard]] QStringList logs() const;
+    void clearLogs();
+
+private:
+    records::PreferencesStore& m_store;
 };
 
 } // namespace selvarin::services

@@ -3,8 +3,8 @@
 #include "AutoEncryptionRecords.h"
 #include "ConsoleName.h"
 #include "ContainerAlias.h"
-#include "RecordsWorker.h"
 #include "WorkerCall.h"
+#include "WorkerPools.h"
 
 #include "engine/AdvancedEncryptionService.h"
 #include "engine/Console.h"
@@ -140,13 +140,10 @@ EncryptionOutcome encryptOnWorker(const QString& path, const QString& key, bool 
 
 } // namespace
 
-AutoEncryptionService& AutoEncryptionService::instance() {
-    static AutoEncryptionService* service = new AutoEncryptionService;
-    return *service;
-}
-
-AutoEncryptionService::AutoEncryptionService() {
-    m_encryptions.setMaxThreadCount(std::max(QThread::idealThreadCount(), 1));
+AutoEncryptionService::AutoEncryptionService(records::PreferencesStore& store, WorkerPools& pools)
+    : m_store(store)
+    , m_pools(pools)
+    , m_records(store) {
     m_sweep.setInterval(sweepIntervalMs);
     connect(&m_sweep, &QTimer::timeout, this, &AutoEncryptionService::sweep);
 }
@@ -176,9 +173,9 @@ void AutoEncryptionService::adopt(const AutoEncryptionConfig& config) {
 
 QCoro::Task<void>
 AutoEncryptionService::changeConfig(std::function<bool(AutoEncryptionConfig&)> apply) {
-    QCoro::Task<AutoEncryptionConfig> change =
-        runOnWorker<AutoEncryptionConfig>(recordsWorker(), [apply](const ProgressReport&) {
-            return AutoEncryptionRecords::changeConfig(apply);
+    QCoro::Task<AutoEncryptionConfig> change = runOnWorker<AutoEncryptionConfig>(
+        m_pools.records(), [records = m_records, apply](const ProgressReport&) mutable {
+            return records.changeConfig(apply);
         });
     const AutoEncryptionConfig stored = co_await std::move(change);
     adopt(stored);
@@ -189,8 +186,8 @@ QCoro::Task<void> AutoEncryptionService::loadConfig(bool resumeWatching) {
     try {
         QCoro::Task<std::optional<AutoEncryptionConfig>> open =
             runOnWorker<std::optional<AutoEncryptionConfig>>(
-                recordsWorker(),
-                [](const ProgressReport&) { return AutoEncryptionRecords::loadConfig(); });
+                m_pools.records(),
+                [records = m_records](const ProgressReport&) { return records.loadConfig(); });
         config = co_await std::move(open);
     } catch (const std::exception& error) {
         printLine("Error loading auto encryption config: " + engine::errorText(error));
@@ -248,7 +245,7 @@ QCoro::Task<void> AutoEncryptionService::saveConfig() {
 }
 
 bool AutoEncryptionService::watchFolder(const QString& folder) {
-    auto watcher = std::make_unique<platform::FolderWatcher>(folder);
+    auto watcher = std::make_unique<platform::FolderWatcher>(folder, *m_pools.watcherWalks());
     connect(watcher.get(), &platform::FolderWatcher::ready, this,
             [this](const QSet<platform::FileKey>& present) { m_tracker.addPresent(present); });
     connect(watcher.get(), &platform::FolderWatcher::fileCreated, this,
@@ -301,8 +298,8 @@ QCoro::Task<void> AutoEncryptionService::endWatchingRun() {
     m_lock.release();
 }
 
-QString AutoEncryptionService::lockFile() {
-    return records::PreferencesStore::shared().fileName() + QStringLiteral(".watching");
+QString AutoEncryptionService::lockFile() const {
+    return m_store.fileName() + QStringLiteral(".watching");
 }
 
 QCoro::Task<bool> AutoEncryptionService::startWatching() {
@@ -602,8 +599,9 @@ QCoro::Task<void> AutoEncryptionService::encryptFile(QString path, Taken taken) 
     bool busy = false;
     try {
         QCoro::Task<EncryptionOutcome> work = runOnWorker<EncryptionOutcome>(
-            &m_encryptions, [path, key = *key, deleteOriginal, stopping, before = taken.identity,
-                             containerExists](const ProgressReport&) {
+            m_pools.watchedFiles(),
+            [path, key = *key, deleteOriginal, stopping, before = taken.identity,
+             containerExists](const ProgressReport&) {
                 return encryptOnWorker(path, key, deleteOriginal, stopping, before,
                                        containerExists);
             });
@@ -689,8 +687,8 @@ QCoro::Task<void> AutoEncryptionService::encryptExistingFilesInFolders() {
         try {
             // Links inside the tree are never followed: a link may lead out of the folder the
             // user chose to protect.
-            QCoro::Task<Listing> list =
-                runOnWorker<Listing>(&m_encryptions, [folder, stopping](const ProgressReport&) {
+            QCoro::Task<Listing> list = runOnWorker<Listing>(
+                m_pools.watchedFiles(), [folder, stopping](const ProgressReport&) {
                     Listing found;
                     platform::TreeVisitor visitor;
                     visitor.cancelled = [&] { return stopping->load(); };
@@ -749,16 +747,21 @@ QCoro::Task<void> AutoEncryptionService::logActivity(QString message) {
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")), message));
     // Under a burst of files one write takes every entry that queued meanwhile, instead of one
     // rewrite of the preferences per entry.
-    if (m_logWriting) {
+    if (m_logWriting || m_logHeld) {
         co_return;
     }
+    QCoro::Task<void> write = writeLog();
+    co_await std::move(write);
+}
+
+QCoro::Task<void> AutoEncryptionService::writeLog() {
     m_logWriting = true;
-    while (!m_logQueue.isEmpty()) {
+    while (!m_logQueue.isEmpty() && !m_logHeld) {
         const QStringList entries = std::exchange(m_logQueue, {});
         try {
-            QCoro::Task<void> write =
-                runOnWorker<void>(recordsWorker(), [entries](const ProgressReport&) {
-                    AutoEncryptionRecords::appendLog(entries, logCapacity);
+            QCoro::Task<void> write = runOnWorker<void>(
+                m_pools.records(), [records = m_records, entries](const ProgressReport&) mutable {
+                    records.appendLog(entries, logCapacity);
                 });
             co_await std::move(write);
         } catch (const std::exception& error) {
@@ -774,7 +777,8 @@ QCoro::Task<QStringList> AutoEncryptionService::getLogs() {
     }
     try {
         QCoro::Task<QStringList> read = runOnWorker<QStringList>(
-            recordsWorker(), [](const ProgressReport&) { return AutoEncryptionRecords::logs(); });
+            m_pools.records(),
+            [records = m_records](const ProgressReport&) { return records.logs(); });
         co_return co_await std::move(read);
     } catch (const std::exception& error) {
         printLine("Error getting logs: " + engine::errorText(error));
@@ -787,7 +791,7 @@ QCoro::Task<QStringList> AutoEncryptionService::listLogs() {
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     }
     QCoro::Task<QStringList> read = runOnWorker<QStringList>(
-        recordsWorker(), [](const ProgressReport&) { return AutoEncryptionRecords::logs(); });
+        m_pools.records(), [records = m_records](const ProgressReport&) { return records.logs(); });
     co_return co_await std::move(read);
 }
 
@@ -797,7 +801,8 @@ QCoro::Task<void> AutoEncryptionService::clearLogs() {
     }
     try {
         QCoro::Task<void> clear = runOnWorker<void>(
-            recordsWorker(), [](const ProgressReport&) { AutoEncryptionRecords::clearLogs(); });
+            m_pools.records(),
+            [records = m_records](const ProgressReport&) mutable { records.clearLogs(); });
         co_await std::move(clear);
     } catch (const std::exception& error) {
         printLine("Error clearing logs: " + engine::errorText(error));
@@ -810,6 +815,28 @@ QCoro::Task<void> AutoEncryptionService::shutdown() {
     while (m_logWriting) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
     }
+}
+
+QCoro::Task<void> AutoEncryptionService::forgetAfter(std::function<void()> eraseRecords) {
+    // A write already queued on the records worker would land after the erasure.
+    m_logHeld = true;
+    while (m_logWriting) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    }
+    try {
+        QCoro::Task<void> erase = runOnWorker<void>(
+            m_pools.records(), [eraseRecords](const ProgressReport&) { eraseRecords(); });
+        co_await std::move(erase);
+    } catch (...) {
+        m_logHeld = false;
+        if (!m_logQueue.isEmpty()) {
+            static_cast<void>(writeLog());
+        }
+        throw;
+    }
+    m_logQueue.clear();
+    m_logHeld = false;
+    forgetState();
 }
 
 void AutoEncryptionService::forgetState() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AutoEncryptionRecords.h"
 #include "NewFileTracker.h"
 #include "PrivateFolders.h"
 #include "WatchingLock.h"
@@ -11,7 +12,6 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
@@ -26,9 +26,13 @@ namespace selvarin::platform {
 class FolderWatcher;
 }
 
+namespace selvarin::records {
+class PreferencesStore;
+}
+
 namespace selvarin::services {
 
-struct AutoEncryptionConfig;
+class WorkerPools;
 
 // The one owner of folder watching: every file that appears under a watched folder (at any
 // depth) is encrypted beside itself under that folder's key, once its writer has finished.
@@ -36,11 +40,12 @@ struct AutoEncryptionConfig;
 // clear and never appear on the console. The fields below mirror the record as last read or
 // changed; every change is a read-modify-write of the stored record (never a write-back of
 // these fields), and fails with the error when the record cannot be read or written. Encryptions
-// run on a bounded pool and wait in its queue. Use from one thread with a running event loop.
+// run on the folder-watching pool and wait in its queue; the stored records are read and changed
+// on the records worker. Use from one thread with a running event loop.
 class AutoEncryptionService final : public QObject {
     Q_OBJECT
 public:
-    static AutoEncryptionService& instance();
+    AutoEncryptionService(records::PreferencesStore& store, WorkerPools& pools);
     ~AutoEncryptionService() override;
 
     // resumeWatching false only reads the stored state, for tools that change the configuration
@@ -81,9 +86,12 @@ public:
     // Stops watching without changing the stored state, abandons waiting files and cancels the
     // encryptions in hand (their working files removed, originals kept); for a process that exits.
     QCoro::Task<void> shutdown();
-    // After the application data was reset: stops watching and forgets the configuration,
-    // without writing anything (the stored records are gone; nothing old may come back).
-    void forgetState();
+    // Erases stored records (the reset of application data) with eraseRecords on the records
+    // worker, with no write of this service's log in between, then stops watching and forgets
+    // the configuration without writing anything: the stored records are gone and nothing old,
+    // not even a log entry of a step that ended meanwhile, may come back. Fails with the error of
+    // eraseRecords, watching and the entries waiting for the log then kept.
+    QCoro::Task<void> forgetAfter(std::function<void()> eraseRecords);
 
     // The first wait after a new file was reported; it grows while the file keeps changing.
     static constexpr int settleDelayMs = 1000;
@@ -95,8 +103,6 @@ signals:
     void encryptionFailed(const QString& path, const QString& error);
 
 private:
-    AutoEncryptionService();
-
     struct Pending {
         qint64 due = 0; // ms since the epoch
         std::optional<engine::FileIdentity> snapshot;
@@ -113,7 +119,7 @@ private:
     [[nodiscard]] bool allWatchersReady() const;
     // Drops the watches and every file waiting, and cancels the encryptions in hand.
     QCoro::Task<void> endWatchingRun();
-    [[nodiscard]] static QString lockFile();
+    [[nodiscard]] QString lockFile() const;
     void onFileEvent(const QString& path);
     void onFileChanged(const QString& path);
     void onNameNotSupported(const QString& path);
@@ -125,6 +131,9 @@ private:
     QCoro::Task<void> encryptExistingFilesInFolders();
     void notifyEncryptedFileCreated(const QString& containerPath);
     QCoro::Task<void> logActivity(QString message);
+    // Writes the entries waiting for the log until none is left.
+    QCoro::Task<void> writeLog();
+    void forgetState();
     [[nodiscard]] std::optional<QString> keyFor(const QString& path) const;
     void resetPersistedFields();
     void adopt(const AutoEncryptionConfig& config);
@@ -149,10 +158,13 @@ private:
     bool m_watchesElsewhere = false;
     QStringList m_logQueue; // entries waiting for the next write of the log
     bool m_logWriting = false;
+    bool m_logHeld = false; // while stored records are erased: entries wait in m_logQueue
     QTimer m_sweep;
     // One per run of watching, set when the run ends: the encryptions of that run see it.
     std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
-    QThreadPool m_encryptions;
+    records::PreferencesStore& m_store;
+    WorkerPools& m_pools;
+    AutoEncryptionRecords m_records;
 };
 
 } // namespace selvarin::services

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/FileIdentity.h"
+#include "engine/SafeFile.h"
+
 #include <QObject>
 #include <QString>
 
@@ -25,6 +28,8 @@ struct IsolateMessage {
     QString password;
     // Raised by the owner when the job is cancelled; the worker stops at its next chunk.
     std::shared_ptr<const std::atomic<bool>> stopRequested;
+    // What the job does when its output's name is already taken.
+    engine::ExistingOutput existing = engine::ExistingOutput::Replace;
 };
 
 struct IsolateProgressMessage {
@@ -35,7 +40,8 @@ struct IsolateProgressMessage {
 struct IsolateResultMessage {
     bool success = false;
     QString outputPath;
-    QString error; // the text form of the engine's error
+    engine::FileIdentity input; // the input as it was read, on success
+    QString error;              // the text form of the engine's error
 };
 
 } // namespace selvarin::services::detail

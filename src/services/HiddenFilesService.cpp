@@ -1,8 +1,8 @@
 #include "HiddenFilesService.h"
 
 #include "ConsoleName.h"
-#include "RecordsWorker.h"
 #include "WorkerCall.h"
+#include "WorkerPools.h"
 
 #include "engine/Console.h"
 #include "engine/Crypto.h"
@@ -63,11 +63,11 @@ bool isFile(const QString& path) {
     return info.exists() && !info.isDir();
 }
 
-records::PreferencesRecord registryRecord() {
+records::PreferencesRecord registryRecord(records::PreferencesStore& store) {
     // The earlier form kept the registry unsealed.
     return records::PreferencesRecord(
-        records::PreferencesStore::shared(), records::keys::hiddenFilesConfig,
-        std::string(records::passphrases::hiddenFiles), "hidden files registry",
+        store, records::keys::hiddenFilesConfig, std::string(records::passphrases::hiddenFiles),
+        "hidden files registry",
         [](const QString& text) { return SealedRecord::parseUnsealedBase64(text); });
 }
 
@@ -81,9 +81,10 @@ Json toRecord(const HiddenFilesMap& registry) {
 
 // Applies change to the registry as stored now and stores the result; then afterWrite, still
 // under the preferences lock.
-void changeRegistry(const std::function<void(HiddenFilesMap&)>& change,
+void changeRegistry(records::PreferencesStore& store,
+                    const std::function<void(HiddenFilesMap&)>& change,
                     const std::function<void()>& afterWrite = {}) {
-    registryRecord().change(
+    registryRecord(store).change(
         [&](const std::optional<Json>& stored) -> std::optional<Json> {
             HiddenFilesMap registry = stored ? toMap(*stored) : HiddenFilesMap{};
             change(registry);
@@ -112,9 +113,9 @@ struct Move {
     QString originalPath;
 };
 
-void removeEntries(const QSet<QString>& storedPaths) {
+void removeEntries(records::PreferencesStore& store, const QSet<QString>& storedPaths) {
     logged("Error removing from hidden files", [&] {
-        changeRegistry([&](HiddenFilesMap& registry) {
+        changeRegistry(store, [&](HiddenFilesMap& registry) {
             std::erase_if(registry, [&](const auto& e) { return storedPaths.contains(e.first); });
         });
     });
@@ -125,13 +126,15 @@ void removeEntries(const QSet<QString>& storedPaths) {
 // happen under the same lock, so that a reset in another process never sees an entry without
 // its file. The entries of moves that failed are then taken back in one more change. Gives each
 // move's failure, in order; afterEach runs after every move.
-std::vector<std::exception_ptr> placeInStorage(const std::vector<Move>& moves,
+std::vector<std::exception_ptr> placeInStorage(records::PreferencesStore& store,
+                                               const std::vector<Move>& moves,
                                                const std::function<void()>& afterEach,
                                                const std::function<bool()>& isStopped = {}) {
     std::vector<std::exception_ptr> failures(moves.size());
     bool written = false;
     try {
         changeRegistry(
+            store,
             [&](HiddenFilesMap& registry) {
                 for (const Move& move : moves) {
                     const auto entry =
@@ -177,7 +180,7 @@ std::vector<std::exception_ptr> placeInStorage(const std::vector<Move>& moves,
     }
     if (!failed.isEmpty()) {
         try {
-            removeEntries(failed);
+            removeEntries(store, failed);
         } catch (const std::exception&) {
             // Logged; the entries point nowhere, which listing and restoring already handle.
         }
@@ -243,12 +246,9 @@ std::string HiddenFileOutcome::failureText() const {
     return failure ? textOf(failure) : std::string();
 }
 
-HiddenFilesService& HiddenFilesService::instance() {
-    static HiddenFilesService service;
-    return service;
-}
-
-HiddenFilesService::HiddenFilesService() = default;
+HiddenFilesService::HiddenFilesService(records::PreferencesStore& store, WorkerPools& pools)
+    : m_store(store)
+    , m_pools(pools) {}
 
 bool HiddenFilesService::storageHoldsFiles() {
     QDirIterator entries(records::AppPaths::storageFolder(),
@@ -269,7 +269,7 @@ QString HiddenFilesService::storedNameFor(const QString& originalPath, qint64 ms
 
 QCoro::Task<void> HiddenFilesService::hideFile(QString originalPath, ProgressCallback onProgress) {
     QCoro::Task<void> run = runOnWorker<void>(
-        recordsWorker(),
+        m_pools.records(),
         [this, originalPath](const ProgressReport& report) { hideFileNow(originalPath, report); },
         std::move(onProgress));
     co_await std::move(run);
@@ -277,7 +277,7 @@ QCoro::Task<void> HiddenFilesService::hideFile(QString originalPath, ProgressCal
 
 QCoro::Task<void> HiddenFilesService::showFile(QString storedPath, ProgressCallback onProgress) {
     QCoro::Task<void> run = runOnWorker<void>(
-        recordsWorker(),
+        m_pools.records(),
         [this, storedPath](const ProgressReport& report) { showFileNow(storedPath, report); },
         std::move(onProgress));
     co_await std::move(run);
@@ -285,7 +285,7 @@ QCoro::Task<void> HiddenFilesService::showFile(QString storedPath, ProgressCallb
 
 QCoro::Task<HiddenFilesMap> HiddenFilesService::getHiddenFiles() {
     QCoro::Task<HiddenFilesMap> run =
-        runOnWorker<HiddenFilesMap>(recordsWorker(), [](const ProgressReport&) {
+        runOnWorker<HiddenFilesMap>(m_pools.records(), [this](const ProgressReport&) {
             try {
                 return readHiddenFiles();
             } catch (const std::exception& error) {
@@ -298,13 +298,13 @@ QCoro::Task<HiddenFilesMap> HiddenFilesService::getHiddenFiles() {
 
 QCoro::Task<HiddenFilesMap> HiddenFilesService::listHiddenFiles() {
     QCoro::Task<HiddenFilesMap> run = runOnWorker<HiddenFilesMap>(
-        recordsWorker(), [](const ProgressReport&) { return readHiddenFiles(); });
+        m_pools.records(), [this](const ProgressReport&) { return readHiddenFiles(); });
     co_return co_await std::move(run);
 }
 
 QCoro::Task<bool> HiddenFilesService::isFileHidden(QString originalPath) {
     QCoro::Task<bool> run =
-        runOnWorker<bool>(recordsWorker(), [originalPath](const ProgressReport&) {
+        runOnWorker<bool>(m_pools.records(), [this, originalPath](const ProgressReport&) {
             try {
                 const HiddenFilesMap registry = readHiddenFiles();
                 return std::any_of(registry.begin(), registry.end(),
@@ -319,7 +319,7 @@ QCoro::Task<bool> HiddenFilesService::isFileHidden(QString originalPath) {
 
 QCoro::Task<void> HiddenFilesService::removeFromHiddenFiles(QString storedPath) {
     QCoro::Task<void> run = runOnWorker<void>(
-        recordsWorker(), [storedPath](const ProgressReport&) { removeEntry(storedPath); });
+        m_pools.records(), [this, storedPath](const ProgressReport&) { removeEntry(storedPath); });
     co_await std::move(run);
 }
 
@@ -336,7 +336,7 @@ void HiddenFilesService::hideFileNow(const QString& originalPath,
                                    storedNameFor(originalPath, QDateTime::currentMSecsSinceEpoch());
         report(0.5);
         if (const std::exception_ptr failure =
-                placeInStorage({Move{storedPath, originalPath}}, {}).front()) {
+                placeInStorage(m_store, {Move{storedPath, originalPath}}, {}).front()) {
             std::rethrow_exception(failure);
         }
         report(0.9);
@@ -359,21 +359,21 @@ void HiddenFilesService::showFileNow(const QString& storedPath,
     });
 }
 
-HiddenFilesMap HiddenFilesService::readHiddenFiles() {
-    const std::optional<Json> record = registryRecord().read();
+HiddenFilesMap HiddenFilesService::readHiddenFiles() const {
+    const std::optional<Json> record = registryRecord(m_store).read();
     return record ? toMap(*record) : HiddenFilesMap{};
 }
 
 void HiddenFilesService::removeEntry(const QString& storedPath) {
-    removeEntries({storedPath});
+    removeEntries(m_store, {storedPath});
 }
 
 QCoro::Task<std::vector<HiddenFileOutcome>> HiddenFilesService::hideFiles(QStringList originalPaths,
                                                                           BatchProgress onFilesDone,
                                                                           StopQuery isStopped) {
     QCoro::Task<std::vector<HiddenFileOutcome>> run = runOnWorker<std::vector<HiddenFileOutcome>>(
-        recordsWorker(),
-        [originalPaths, isStopped](const ProgressReport& report) {
+        m_pools.records(),
+        [this, originalPaths, isStopped](const ProgressReport& report) {
             return hideFilesNow(originalPaths, report, isStopped);
         },
         countOf(std::move(onFilesDone)));
@@ -383,8 +383,10 @@ QCoro::Task<std::vector<HiddenFileOutcome>> HiddenFilesService::hideFiles(QStrin
 QCoro::Task<std::vector<HiddenFileOutcome>>
 HiddenFilesService::showFiles(QStringList storedPaths, BatchProgress onFilesDone) {
     QCoro::Task<std::vector<HiddenFileOutcome>> run = runOnWorker<std::vector<HiddenFileOutcome>>(
-        recordsWorker(),
-        [storedPaths](const ProgressReport& report) { return showFilesNow(storedPaths, report); },
+        m_pools.records(),
+        [this, storedPaths](const ProgressReport& report) {
+            return showFilesNow(storedPaths, report);
+        },
         countOf(std::move(onFilesDone)));
     co_return co_await std::move(run);
 }
@@ -435,7 +437,7 @@ HiddenFilesService::hideFilesNow(const QStringList& originalPaths,
         return outcomes;
     }
     const std::vector<std::exception_ptr> failures = placeInStorage(
-        moves, [&] { report(static_cast<double>(++done)); }, isStopped);
+        m_store, moves, [&] { report(static_cast<double>(++done)); }, isStopped);
     for (std::size_t i = 0; i < moves.size(); ++i) {
         finishOne(movedIndex[i], failures[i]);
     }
@@ -478,7 +480,7 @@ HiddenFilesService::showFilesNow(const QStringList& storedPaths,
     }
     if (!restored.isEmpty()) {
         try {
-            removeEntries(restored);
+            removeEntries(m_store, restored);
         } catch (...) {
             // As for one file: the file is back, but the step that completes its restore failed.
             for (const std::size_t index : restoredIndex) {

@@ -10,7 +10,13 @@
 #include <utility>
 #include <vector>
 
+namespace selvarin::records {
+class PreferencesStore;
+}
+
 namespace selvarin::services {
+
+class WorkerPools;
 
 // Stored path -> original path, in the order the files were hidden.
 using HiddenFilesMap = std::vector<std::pair<QString, QString>>;
@@ -34,7 +40,9 @@ class HiddenFilesService final {
 public:
     using ProgressCallback = std::function<void(double)>;
 
-    static HiddenFilesService& instance();
+    HiddenFilesService(records::PreferencesStore& store, WorkerPools& pools);
+    HiddenFilesService(const HiddenFilesService&) = delete;
+    HiddenFilesService& operator=(const HiddenFilesService&) = delete;
 
     QCoro::Task<void> hideFile(QString originalPath, ProgressCallback onProgress = {});
     QCoro::Task<void> showFile(QString storedPath, ProgressCallback onProgress = {});
@@ -66,18 +74,19 @@ public:
     [[nodiscard]] static bool storageHoldsFiles();
 
 private:
-    HiddenFilesService();
-
     void hideFileNow(const QString& originalPath, const std::function<void(double)>& report);
     void showFileNow(const QString& storedPath, const std::function<void(double)>& report);
-    static std::vector<HiddenFileOutcome> hideFilesNow(const QStringList& originalPaths,
-                                                       const std::function<void(double)>& report,
-                                                       const StopQuery& isStopped);
-    static std::vector<HiddenFileOutcome> showFilesNow(const QStringList& storedPaths,
-                                                       const std::function<void(double)>& report);
+    std::vector<HiddenFileOutcome> hideFilesNow(const QStringList& originalPaths,
+                                                const std::function<void(double)>& report,
+                                                const StopQuery& isStopped);
+    std::vector<HiddenFileOutcome> showFilesNow(const QStringList& storedPaths,
+                                                const std::function<void(double)>& report);
     // Fails when the registry cannot be read.
-    [[nodiscard]] static HiddenFilesMap readHiddenFiles();
-    static void removeEntry(const QString& storedPath);
+    [[nodiscard]] HiddenFilesMap readHiddenFiles() const;
+    void removeEntry(const QString& storedPath);
+
+    records::PreferencesStore& m_store;
+    WorkerPools& m_pools;
 };
 
 } // namespace selvarin::services

@@ -56,22 +56,25 @@ detail::IsolateResultMessage runEngine(const detail::IsolateMessage& message, bo
     const std::string path = message.filePath.toStdString();
     const std::string password = message.password.toStdString();
     try {
-        const std::string output =
-            encrypting
-                ? AdvancedEncryptionService::encryptFile(path, onProgress, password, isStopped)
-                : AdvancedEncryptionService::decryptFile(path, onProgress, password, isStopped);
-        return {true, QString::fromStdString(output), {}};
+        const engine::FileOperationResult done =
+            encrypting ? AdvancedEncryptionService::encryptFile(path, onProgress, password,
+                                                                isStopped, message.existing)
+                       : AdvancedEncryptionService::decryptFile(path, onProgress, password,
+                                                                isStopped, message.existing);
+        return {true, QString::fromStdString(done.outputPath), done.input, {}};
     } catch (const engine::EngineError& error) {
-        return {false, {}, QString::fromStdString(error.text())};
+        return {false, {}, {}, QString::fromStdString(error.text())};
     } catch (const std::exception& error) {
-        return {false, {}, QString::fromStdString(GeneralError(error.what()).text())};
+        return {false, {}, {}, QString::fromStdString(GeneralError(error.what()).text())};
     }
 }
 
-QCoro::Task<void> runJob(std::shared_ptr<IsolateEncryptionService::BatchState> batch, int index,
+QCoro::Task<void> runJob(IsolateEncryptionService* service,
+                         std::shared_ptr<IsolateEncryptionService::BatchState> batch, int index,
                          QString path, bool encrypting, QString password,
                          IsolateEncryptionService::CancellationQuery isCancelled,
-                         IsolateEncryptionService::BatchCallbacks callbacks) {
+                         IsolateEncryptionService::BatchCallbacks callbacks,
+                         engine::ExistingOutput existing) {
     co_await batch->semaphore.acquire();
     FileOutcome& outcome = batch->outcomes[static_cast<std::size_t>(index)];
     outcome.inputPath = path;
@@ -88,12 +91,13 @@ QCoro::Task<void> runJob(std::shared_ptr<IsolateEncryptionService::BatchState> b
                 report(index, fraction);
             };
         }
-        QCoro::Task<QString> job =
+        QCoro::Task<FileJobResult> job =
             encrypting
-                ? IsolateEncryptionService::encryptFileInIsolate(path, password, isCancelled,
-                                                                 onProgress)
-                : IsolateEncryptionService::decryptFileInIsolate(path, password, isCancelled);
-        outcome.outputPath = co_await std::move(job);
+                ? service->encryptFileInIsolate(path, password, isCancelled, onProgress, existing)
+                : service->decryptFileInIsolate(path, password, isCancelled, existing);
+        const FileJobResult result = co_await std::move(job);
+        outcome.outputPath = result.outputPath;
+        outcome.input = result.input;
         outcome.success = true;
     } catch (const engine::EngineError& error) {
         outcome.error = QString::fromStdString(error.message());
@@ -116,17 +120,21 @@ QCoro::Task<void> runJob(std::shared_ptr<IsolateEncryptionService::BatchState> b
 QCoro::Task<std::shared_ptr<IsolateEncryptionService::BatchState>>
 IsolateEncryptionService::runBatch(QStringList paths, int maxConcurrent, QString operation,
                                    QString password, CancellationQuery isCancelled,
-                                   BatchCallbacks callbacks) {
+                                   BatchCallbacks callbacks,
+                                   std::vector<engine::ExistingOutput> existing) {
     const int bound = std::max(maxConcurrent, 1);
-    QThreadPool& pool = workerPool();
-    pool.setMaxThreadCount(std::max(pool.maxThreadCount(), bound));
+    m_pool.setMaxThreadCount(std::max(m_pool.maxThreadCount(), bound));
     const auto batch = std::make_shared<BatchState>(bound, static_cast<int>(paths.size()));
     const bool encrypting = operation == QStringLiteral("encrypt");
     // All jobs start now, in input order, so they queue at the semaphore in that order.
     std::vector<QCoro::Task<void>> jobs;
     jobs.reserve(static_cast<std::size_t>(paths.size()));
     for (int i = 0; i < paths.size(); ++i) {
-        jobs.push_back(runJob(batch, i, paths[i], encrypting, password, isCancelled, callbacks));
+        const engine::ExistingOutput whenTaken = static_cast<std::size_t>(i) < existing.size()
+                                                     ? existing[static_cast<std::size_t>(i)]
+                                                     : engine::ExistingOutput::Replace;
+        jobs.push_back(runJob(this, batch, i, paths[i], encrypting, password, isCancelled,
+                              callbacks, whenTaken));
     }
     for (auto& job : jobs) {
         co_await std::move(job);
@@ -137,9 +145,11 @@ IsolateEncryptionService::runBatch(QStringList paths, int maxConcurrent, QString
 QCoro::Task<std::vector<FileOutcome>>
 IsolateEncryptionService::processFiles(QStringList paths, int maxConcurrent, QString operation,
                                        QString password, CancellationQuery isCancelled,
-                                       BatchCallbacks callbacks) {
+                                       BatchCallbacks callbacks,
+                                       std::vector<engine::ExistingOutput> existing) {
     QCoro::Task<std::shared_ptr<BatchState>> run =
-        runBatch(paths, maxConcurrent, operation, password, isCancelled, std::move(callbacks));
+        runBatch(paths, maxConcurrent, operation, password, isCancelled, std::move(callbacks),
+                 std::move(existing));
     const std::shared_ptr<BatchState> batch = co_await std::move(run);
     co_return batch->outcomes;
 }
@@ -151,7 +161,7 @@ IsolateEncryptionService::processFilesInParallel(QStringList paths, int maxConcu
     BatchCallbacks callbacks;
     callbacks.onFileDone = std::move(onFileDone);
     QCoro::Task<std::shared_ptr<BatchState>> run =
-        runBatch(paths, maxConcurrent, operation, password, isCancelled, std::move(callbacks));
+        runBatch(paths, maxConcurrent, operation, password, isCancelled, std::move(callbacks), {});
     const std::shared_ptr<BatchState> batch = co_await std::move(run);
     if (!batch->failureOrder.empty()) {
         const FileOutcome& first =
@@ -165,25 +175,28 @@ IsolateEncryptionService::processFilesInParallel(QStringList paths, int maxConcu
     co_return outputs;
 }
 
-QCoro::Task<QString> IsolateEncryptionService::encryptFileInIsolate(QString path, QString password,
-                                                                    CancellationQuery isCancelled,
-                                                                    ProgressCallback onProgress) {
-    QCoro::Task<QString> job =
-        runInIsolate(&encryptionIsolateEntry, path, password, isCancelled, std::move(onProgress));
+QCoro::Task<FileJobResult> IsolateEncryptionService::encryptFileInIsolate(
+    QString path, QString password, CancellationQuery isCancelled, ProgressCallback onProgress,
+    engine::ExistingOutput existing) {
+    QCoro::Task<FileJobResult> job = runInIsolate(&encryptionIsolateEntry, path, password,
+                                                  isCancelled, std::move(onProgress), existing);
     co_return co_await std::move(job);
 }
 
-QCoro::Task<QString> IsolateEncryptionService::decryptFileInIsolate(QString path, QString password,
-                                                                    CancellationQuery isCancelled) {
-    QCoro::Task<QString> job =
-        runInIsolate(&decryptionIsolateEntry, path, password, isCancelled, {});
+QCoro::Task<FileJobResult>
+IsolateEncryptionService::decryptFileInIsolate(QString path, QString password,
+                                               CancellationQuery isCancelled,
+                                               engine::ExistingOutput existing) {
+    QCoro::Task<FileJobResult> job =
+        runInIsolate(&decryptionIsolateEntry, path, password, isCancelled, {}, existing);
     co_return co_await std::move(job);
 }
 
-QCoro::Task<QString> IsolateEncryptionService::runInIsolate(Entry entry, QString path,
-                                                            QString password,
-                                                            CancellationQuery isCancelled,
-                                                            ProgressCallback onProgress) {
+QCoro::Task<FileJobResult> IsolateEncryptionService::runInIsolate(Entry entry, QString path,
+                                                                  QString password,
+                                                                  CancellationQuery isCancelled,
+                                                                  ProgressCallback onProgress,
+                                                                  engine::ExistingOutput existing) {
     const std::shared_ptr<detail::ReplyChannel> channel = openChannel();
     const auto stopRequested = std::make_shared<std::atomic<bool>>(false);
     if (onProgress) {
@@ -205,12 +218,11 @@ QCoro::Task<QString> IsolateEncryptionService::runInIsolate(Entry entry, QString
     });
     poll.start();
 
-    const detail::IsolateMessage message{channel, path, password, stopRequested};
-    QFuture<detail::IsolateResultMessage> worker =
-        QtConcurrent::run(&workerPool(), [entry, message] {
-            const engine::crypto::ThreadStateRelease release;
-            return entry(message);
-        });
+    const detail::IsolateMessage message{channel, path, password, stopRequested, existing};
+    QFuture<detail::IsolateResultMessage> worker = QtConcurrent::run(&m_pool, [entry, message] {
+        const engine::crypto::ThreadStateRelease release;
+        return entry(message);
+    });
     detail::IsolateResultMessage result;
     QString lostWorker;
     try {
@@ -228,7 +240,7 @@ QCoro::Task<QString> IsolateEncryptionService::runInIsolate(Entry entry, QString
         throw GeneralError("The file job ended without a result: " + lostWorker.toStdString());
     }
     if (result.success) {
-        co_return result.outputPath;
+        co_return FileJobResult{result.outputPath, result.input};
     }
     if (cancelled) {
         throw GeneralError(cancelledMessage);
@@ -244,17 +256,6 @@ IsolateEncryptionService::encryptionIsolateEntry(const detail::IsolateMessage& m
 detail::IsolateResultMessage
 IsolateEncryptionService::decryptionIsolateEntry(const detail::IsolateMessage& message) {
     return runEngine(message, false);
-}
-
-QThreadPool& IsolateEncryptionService::workerPool() {
-    // The semaphore bounds the jobs of one batch; the pool bounds all batches together.
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setMaxThreadCount(std::max(QThread::idealThreadCount(), 4));
-        return true;
-    }();
-    static_cast<void>(configured);
-    return pool;
 }
 
 } // namespace selvarin::services

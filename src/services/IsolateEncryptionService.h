@@ -18,10 +18,19 @@ struct FileOutcome {
     QString inputPath;
     bool success = false;
     QString outputPath; // on success
+    // On success: the input as the job read it. Whoever deletes the input afterwards passes it
+    // to engine::removeIfUnchanged, so a file that took the input's name meanwhile stays.
+    engine::FileIdentity input;
     // On failure: the message of the job's error, which for a failure inside the worker is the
     // engine error's text form ("Exception: Invalid password. ...") and for a cancellation
     // "Operation cancelled by user".
     QString error;
+};
+
+// What one file job made.
+struct FileJobResult {
+    QString outputPath;
+    engine::FileIdentity input; // as it was read
 };
 
 // Runs file encryption and decryption on worker threads, one job per file, a bounded number at a
@@ -39,47 +48,56 @@ public:
         std::function<void(int index, double fraction)> onFileProgress;
     };
 
-    IsolateEncryptionService() = delete;
+    // pool: where the jobs run; it bounds all batches together, a semaphore each batch.
+    explicit IsolateEncryptionService(QThreadPool& pool)
+        : m_pool(pool) {}
 
     // All or nothing: the output paths in input order, or the error of the job that failed first
     // (every other job still runs to its end). operation "encrypt" encrypts, anything else
     // decrypts.
-    static QCoro::Task<QStringList> processFilesInParallel(QStringList paths, int maxConcurrent,
-                                                           CompletionCallback onFileDone,
-                                                           QString operation, QString password,
-                                                           CancellationQuery isCancelled);
+    QCoro::Task<QStringList> processFilesInParallel(QStringList paths, int maxConcurrent,
+                                                    CompletionCallback onFileDone,
+                                                    QString operation, QString password,
+                                                    CancellationQuery isCancelled);
 
-    // The truth about every file, in input order; never fails.
-    static QCoro::Task<std::vector<FileOutcome>> processFiles(QStringList paths, int maxConcurrent,
-                                                              QString operation, QString password,
-                                                              CancellationQuery isCancelled,
-                                                              BatchCallbacks callbacks);
+    // The truth about every file, in input order; never fails. existing says, for each path in
+    // order, what its job does when the output's name is taken; when it is empty every job
+    // replaces.
+    QCoro::Task<std::vector<FileOutcome>>
+    processFiles(QStringList paths, int maxConcurrent, QString operation, QString password,
+                 CancellationQuery isCancelled, BatchCallbacks callbacks,
+                 std::vector<engine::ExistingOutput> existing = {});
 
-    static QCoro::Task<QString> encryptFileInIsolate(QString path, QString password,
-                                                     CancellationQuery isCancelled,
-                                                     ProgressCallback onProgress = {});
-    static QCoro::Task<QString> decryptFileInIsolate(QString path, QString password,
-                                                     CancellationQuery isCancelled);
+    QCoro::Task<FileJobResult>
+    encryptFileInIsolate(QString path, QString password, CancellationQuery isCancelled,
+                         ProgressCallback onProgress = {},
+                         engine::ExistingOutput existing = engine::ExistingOutput::Replace);
+    QCoro::Task<FileJobResult>
+    decryptFileInIsolate(QString path, QString password, CancellationQuery isCancelled,
+                         engine::ExistingOutput existing = engine::ExistingOutput::Replace);
 
     static constexpr int pollIntervalMs = 100;
 
     struct BatchState;
 
 private:
-    static QCoro::Task<std::shared_ptr<BatchState>> runBatch(QStringList paths, int maxConcurrent,
-                                                             QString operation, QString password,
-                                                             CancellationQuery isCancelled,
-                                                             BatchCallbacks callbacks);
+    QCoro::Task<std::shared_ptr<BatchState>> runBatch(QStringList paths, int maxConcurrent,
+                                                      QString operation, QString password,
+                                                      CancellationQuery isCancelled,
+                                                      BatchCallbacks callbacks,
+                                                      std::vector<engine::ExistingOutput> existing);
     using Entry = detail::IsolateResultMessage (*)(const detail::IsolateMessage&);
 
-    static QCoro::Task<QString> runInIsolate(Entry entry, QString path, QString password,
-                                             CancellationQuery isCancelled,
-                                             ProgressCallback onProgress);
+    QCoro::Task<FileJobResult> runInIsolate(Entry entry, QString path, QString password,
+                                            CancellationQuery isCancelled,
+                                            ProgressCallback onProgress,
+                                            engine::ExistingOutput existing);
     static detail::IsolateResultMessage
     encryptionIsolateEntry(const detail::IsolateMessage& message);
     static detail::IsolateResultMessage
     decryptionIsolateEntry(const detail::IsolateMessage& message);
-    static QThreadPool& workerPool();
+
+    QThreadPool& m_pool;
 };
 
 } // namespace selvarin::services

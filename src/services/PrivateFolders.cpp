@@ -1,6 +1,7 @@
 #include "PrivateFolders.h"
 
 #include "records/AppPaths.h"
+#include "records/PrivateTemporaryFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,9 +9,6 @@
 namespace selvarin::services {
 
 namespace {
-
-// The name beginnings of the temporary folders the screens make for decrypted files.
-constexpr const char* temporaryPrefixes[] = {"selvarin-view-", "selvarin-open-"};
 
 void addBothForms(QStringList& list, const QString& folder) {
     if (folder.isEmpty()) {
@@ -57,8 +55,10 @@ bool PrivateFolders::holdsAsNamed(const QString& path) const {
             continue;
         }
         const QString below = path.mid(root.size() + 1);
-        for (const char* prefix : temporaryPrefixes) {
-            if (below.startsWith(QLatin1String(prefix)) && below.contains(QLatin1Char('/'))) {
+        for (const std::string_view prefix : records::PrivateTemporaryFolder::prefixes) {
+            if (below.startsWith(
+                    QLatin1String(prefix.data(), static_cast<qsizetype>(prefix.size()))) &&
+                below.contains(QLatin1Char('/'))) {
                 return true;
             }
         }

@@ -19,6 +19,7 @@ QWidget* makeAppBar(const QString& title, std::function<void()> onBack) {
         back->setObjectName(QStringLiteral("appBarBack"));
         back->setIcon(bar->style()->standardIcon(QStyle::SP_ArrowBack));
         back->setToolTip(QStringLiteral("Back"));
+        back->setAccessibleName(QStringLiteral("Back"));
         back->setAutoRaise(true);
         QObject::connect(back, &QToolButton::clicked, bar, [onBack] { onBack(); });
         layout->addWidget(back);

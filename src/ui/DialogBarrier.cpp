@@ -1,5 +1,7 @@
 #include "DialogBarrier.h"
 
+#include "ui/Theme.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -30,7 +32,7 @@ bool DialogBarrier::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DialogBarrier::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), QColor(0, 0, 0, 110));
+    QPainter(this).fillRect(rect(), theme::barrierShade);
 }
 
 void DialogBarrier::mousePressEvent(QMouseEvent* event) {

@@ -1,5 +1,7 @@
 #include "ui/Icons.h"
 
+#include "ui/Theme.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -80,6 +82,15 @@ void drawWarning(QPainter& p) {
     p.drawPoint(QPointF(12, 17.5));
 }
 
+void drawTimer(QPainter& p) {
+    p.drawEllipse(QPointF(12, 13.5), 8, 8);
+    p.drawLine(QPointF(10, 2.5), QPointF(14, 2.5));
+    p.drawLine(QPointF(12, 2.5), QPointF(12, 5.5));
+    p.drawLine(QPointF(18.5, 6), QPointF(20, 7.5));
+    p.drawLine(QPointF(12, 13.5), QPointF(12, 9));
+    p.drawLine(QPointF(12, 13.5), QPointF(15, 15.5));
+}
+
 // The application's own lock, in its colours: tray, logo and launcher icon.
 QPixmap drawLock(int size) {
     QPixmap pixmap(size, size);
@@ -88,7 +99,7 @@ QPixmap drawLock(int size) {
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal unit = size / 22.0;
     // Shackle.
-    QPen shackle(QColor(33, 150, 243), 2.4 * unit);
+    QPen shackle(theme::accentLine, 2.4 * unit);
     shackle.setCapStyle(Qt::RoundCap);
     painter.setPen(shackle);
     painter.setBrush(Qt::NoBrush);
@@ -97,9 +108,9 @@ QPixmap drawLock(int size) {
     painter.drawLine(QPointF(16 * unit, 8 * unit), QPointF(16 * unit, 10 * unit));
     // Body with a keyhole.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(13, 71, 161));
+    painter.setBrush(theme::appBarBackground);
     painter.drawRoundedRect(QRectF(3 * unit, 10 * unit, 16 * unit, 11 * unit), 2 * unit, 2 * unit);
-    painter.setBrush(Qt::white);
+    painter.setBrush(theme::primaryText);
     painter.drawEllipse(QPointF(11 * unit, 14.5 * unit), 1.6 * unit, 1.6 * unit);
     painter.drawRect(QRectF(10.3 * unit, 15 * unit, 1.4 * unit, 3.5 * unit));
     return pixmap;
@@ -150,6 +161,9 @@ QPixmap drawScreenIcon(ScreenIcon icon, const QColor& color, int size) {
     case ScreenIcon::warning:
         drawWarning(p);
         break;
+    case ScreenIcon::timer:
+        drawTimer(p);
+        break;
     }
     return pixmap;
 }
@@ -176,6 +190,8 @@ QString screenIconName(ScreenIcon icon) {
         return QStringLiteral("person");
     case ScreenIcon::warning:
         return QStringLiteral("warning");
+    case ScreenIcon::timer:
+        return QStringLiteral("timer");
     }
     return {};
 }

@@ -26,6 +26,7 @@ enum class ScreenIcon {
     history,
     person,
     warning,
+    timer, // a stopwatch
 };
 
 [[nodiscard]] QPixmap drawScreenIcon(ScreenIcon icon, const QColor& color, int size);

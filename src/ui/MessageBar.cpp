@@ -1,5 +1,7 @@
 #include "MessageBar.h"
 
+#include "ui/Theme.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,13 +29,13 @@ QColor toneColor(MessageTone tone) {
     case MessageTone::neutral:
         break;
     case MessageTone::success:
-        return {46, 125, 50};
+        return theme::successButtonBackground;
     case MessageTone::hidden:
-        return {123, 31, 162};
+        return theme::hiddenMessageBackground;
     case MessageTone::error:
-        return {198, 40, 40};
+        return theme::dangerButtonBackground;
     }
-    return {50, 50, 50};
+    return theme::neutralMessageBackground;
 }
 
 void MessageBar::showMessage(const QString& text, MessageTone tone, int durationMs) {
@@ -41,8 +43,8 @@ void MessageBar::showMessage(const QString& text, MessageTone tone, int duration
     m_tone = tone;
     const QColor background = toneColor(tone);
     setStyleSheet(QStringLiteral("QWidget#messageBar { background: %1; }"
-                                 "QLabel { color: white; }")
-                      .arg(background.name()));
+                                 "QLabel { color: %2; }")
+                      .arg(background.name(), theme::primaryText.name()));
     place();
     show();
     raise();

@@ -1,20 +1,25 @@
 // The home screen as a whole: its layout, and the login history and the reset of application
 // data across real logins and a fresh start.
+#include "app/AppSessionControls.h"
 #include "app/CryptoApp.h"
 #include "app/MainWindow.h"
-#include "app/SessionState.h"
+#include "screens/browser/OpenedPlaintextFiles.h"
+#include "screens/logs/ActivityLog.h"
 
 #include "records/AppPaths.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
 #include "records/RecordPassphrases.h"
 #include "records/SealedRecord.h"
+#include "screens/home/HomePage.h"
 #include "services/AccountService.h"
 #include "support/PageHost.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
+#include "support/TestServices.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
+#include "ui/WidgetPrompts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using namespace selvarin::app;
 using namespace selvarin::testing;
 using selvarin::records::AppPaths;
@@ -40,12 +47,10 @@ namespace {
 
 QWidget* waitForPage(CryptoApp& app, const QString& name) {
     QWidget* found = nullptr;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-            found = app.window().findChild<QWidget*>(name);
-            return found != nullptr && found->isVisible();
-        },
-        20'000);
+    const bool shown = eventually([&] {
+        found = app.window().findChild<QWidget*>(name);
+        return found != nullptr && found->isVisible();
+    });
     return shown ? found : nullptr;
 }
 
@@ -83,14 +88,12 @@ QStringList historyRows() {
 class Home : public ::testing::Test {
 protected:
     TempDir dir;
+    TestServices env{dir.file("prefs.ini")};
     void SetUp() override {
-        PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
         QFile::remove(AppPaths::loginHistoryFile());
         QFile::remove(AppPaths::usersFile());
-        SessionState::instance().autoLogoutMinutes = 0;
-        SessionState::instance().cancelAutoLogout();
-        (void)finish(AccountService::instance().changeAccountPassword({}, "secret1", "secret1",
-                                                                      false, "alice"));
+        (void)finish(env.services.accounts().changeAccountPassword({}, "secret1", "secret1", false,
+                                                                   "alice"));
         // Carol is known only to the users file.
         selvarin::records::Json users = selvarin::records::Json::object();
         users["carol"] = AccountService::hashPassword("carolpw").toStdString();
@@ -106,7 +109,7 @@ protected:
 } // namespace
 
 TEST_F(Home, LayoutOfTheHub) {
-    CryptoApp app(true, false);
+    CryptoApp app(env.services, true, false);
     QWidget* home = logIn(app, "alice", "secret1");
     ASSERT_NE(home, nullptr);
     const auto actions = home->findChild<QWidget*>("appBar")->findChildren<QToolButton*>();
@@ -157,7 +160,7 @@ TEST_F(Home, LayoutOfTheHub) {
 }
 
 TEST_F(Home, LoginHistoryShowsTheNewestLoginFirst) {
-    CryptoApp app(true, false);
+    CryptoApp app(env.services, true, false);
     QWidget* home = logIn(app, "  alice ", "secret1");
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->findChild<QLabel*>("greeting")->text(), "<b>Welcome, alice!</b>");
@@ -172,14 +175,14 @@ TEST_F(Home, LoginHistoryShowsTheNewestLoginFirst) {
 }
 
 TEST_F(Home, AfterAResetTheNextStartBeginsAgainAtTheAgreement) {
-    PreferencesStore& store = PreferencesStore::shared();
+    PreferencesStore& store = env.store;
     store.setBool(keys::agreed, true);
     store.setBool(keys::hasCompletedSetup, true);
     store.setDouble(keys::windowWidth, 1000);
     store.setDouble(keys::windowHeight, 700);
     store.setInt(keys::decryptionFailedAttempts, 2);
     {
-        CryptoApp app(true, false);
+        CryptoApp app(env.services, true, false);
         QWidget* home = logIn(app, "alice", "secret1");
         ASSERT_NE(home, nullptr);
         click(home, "resetAppDataButton");
@@ -203,14 +206,16 @@ TEST_F(Home, AfterAResetTheNextStartBeginsAgainAtTheAgreement) {
     const bool setupComplete =
         store.getBool(keys::hasCompletedSetup).value_or(keys::hasCompletedSetupDefault);
     EXPECT_FALSE(setupComplete);
-    CryptoApp next(setupComplete, false);
+    // The next start builds its services anew over the same preferences.
+    TestServices nextStart(dir.file("prefs.ini"));
+    CryptoApp next(nextStart.services, setupComplete, false);
     EXPECT_NE(waitForPage(next, "agreementPage"), nullptr);
     EXPECT_EQ(next.window().size(), QSize(800, 600));
     EXPECT_EQ(store.getDouble(keys::autoLogoutMinutes), std::nullopt) << "auto-logout is off";
 }
 
 TEST_F(Home, EveryButtonLeadsToItsScreenOrFlow) {
-    CryptoApp app(true, false);
+    CryptoApp app(env.services, true, false);
     QWidget* home = logIn(app, "alice", "secret1");
     ASSERT_NE(home, nullptr);
     ui::Navigator* navigator = app.window().navigator();
@@ -243,4 +248,43 @@ TEST_F(Home, EveryButtonLeadsToItsScreenOrFlow) {
     picker->reject();
     ASSERT_TRUE(eventually([] { return visibleDialog("filePicker") == nullptr; }));
     EXPECT_EQ(navigator->top(), home);
+}
+
+TEST_F(Home, AResetOffersTheRestartItNeeds) {
+    PageHost host;
+    ui::WidgetPrompts prompts(host.navigator, host.messageBar);
+    AppSessionControls session(env.store);
+    selvarin::screens::OpenedPlaintextFiles openedFiles;
+    selvarin::screens::ActivityLog activityLog;
+    int restarts = 0;
+    QObject::connect(&session, &AppSessionControls::restartRequested, [&restarts] { ++restarts; });
+    auto* home = new selvarin::screens::HomePage("alice", env.services, openedFiles, activityLog,
+                                                 host.navigator, host.messageBar, prompts, session,
+                                                 [] { return new QLabel("login"); });
+    host.navigator->push(home);
+
+    // A click beside the offer and "Later" keep this process; only "Restart Now" asks for the
+    // restart.
+    const struct {
+        const char* answer;
+        int restarts;
+    } answers[] = {{"outside", 0}, {"noButton", 0}, {"yesButton", 1}};
+    for (const auto& answer : answers) {
+        click(home, "resetAppDataButton");
+        QDialog* reset = waitForDialog("resetAppDataDialog");
+        ASSERT_NE(reset, nullptr);
+        click(reset, "confirmResetButton");
+        QDialog* offer = waitForDialog("yesNoDialog");
+        ASSERT_NE(offer, nullptr) << answer.answer;
+        EXPECT_EQ(offer->windowTitle(), "Restart Selvarin?");
+        if (std::string_view(answer.answer) == "outside") {
+            host.clickOutside();
+        } else {
+            click(offer, answer.answer);
+        }
+        ASSERT_TRUE(eventually([] { return visibleDialog("yesNoDialog") == nullptr; }))
+            << answer.answer;
+        QTest::qWait(50);
+        EXPECT_EQ(restarts, answer.restarts) << answer.answer;
+    }
 }

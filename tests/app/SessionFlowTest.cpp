@@ -1,5 +1,5 @@
 // The login, the password dialog and the automatic logout, driven through the real widgets.
-#include "app/AutoLogout.h"
+#include "app/AppSessionControls.h"
 #include "app/CryptoApp.h"
 #include "app/MainWindow.h"
 #include "app/SessionState.h"
@@ -13,6 +13,7 @@
 #include "support/PageHost.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
+#include "support/TestServices.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
 
@@ -26,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace selvarin::app;
 using namespace selvarin::screens;
 using namespace selvarin::testing;
@@ -37,21 +40,19 @@ namespace {
 
 template <typename T> T* waitFor(QWidget* root, const QString& name) {
     T* found = nullptr;
-    const bool shown = QTest::qWaitFor(
-        [&] { return (found = root->findChild<T*>(name)) != nullptr && found->isVisible(); },
-        20'000);
+    const bool shown = eventually(
+        [&] { return (found = root->findChild<T*>(name)) != nullptr && found->isVisible(); });
     return shown ? found : nullptr;
 }
 
 class Session : public ::testing::Test {
 protected:
     TempDir dir;
+    // In a folder of its own, which a test can take away to make every write fail.
+    TestServices env{dir.file("prefs/prefs.ini")};
     void SetUp() override {
-        PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
         QFile::remove(selvarin::records::AppPaths::loginHistoryFile());
         QFile::remove(selvarin::records::AppPaths::usersFile());
-        SessionState::instance().autoLogoutMinutes = 0;
-        SessionState::instance().cancelAutoLogout();
     }
 
     static void type(QWidget* root, const QString& field, const QString& text) {
@@ -61,9 +62,9 @@ protected:
     }
 
     // Creates the account, logs in through the login screen and gives the home screen.
-    static QWidget* signIn(CryptoApp& app, const QString& userName) {
-        (void)finish(AccountService::instance().changeAccountPassword({}, "secret1", "secret1",
-                                                                      false, userName));
+    QWidget* signIn(CryptoApp& app, const QString& userName) {
+        (void)finish(env.services.accounts().changeAccountPassword({}, "secret1", "secret1", false,
+                                                                   userName));
         QWidget* login = waitFor<QWidget>(&app.window(), "loginPage");
         if (login == nullptr) {
             return nullptr;
@@ -84,7 +85,7 @@ protected:
 } // namespace
 
 TEST_F(Session, ANewInstallationSetsUpItsAccountThenLogsIn) {
-    CryptoApp app(true, false);
+    CryptoApp app(env.services, true, false);
     QWidget* login = waitFor<QWidget>(&app.window(), "loginPage");
     ASSERT_NE(login, nullptr);
 
@@ -122,7 +123,7 @@ TEST_F(Session, ANewInstallationSetsUpItsAccountThenLogsIn) {
     QDialog* success = waitForDialog("successDialog");
     ASSERT_NE(success, nullptr);
     clickThroughWindow(success->findChild<QPushButton*>("okButton"));
-    EXPECT_EQ(PreferencesStore::shared().getString(keys::accountUserName), QString("alice"));
+    EXPECT_EQ(env.store.getString(keys::accountUserName), QString("alice"));
     ASSERT_TRUE(eventually([&] { return !login->findChild<QLabel*>("loginError")->isVisible(); }))
         << "the pointer to account creation goes once the account exists";
 
@@ -140,21 +141,21 @@ TEST_F(Session, ANewInstallationSetsUpItsAccountThenLogsIn) {
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->findChild<QLabel*>("greeting")->text(), "<b>Welcome, alice!</b>");
     EXPECT_EQ(app.window().navigator()->depth(), 1);
-    EXPECT_EQ(finish(AccountService::instance().loginHistory()).size(), 1u);
+    EXPECT_EQ(finish(env.services.accounts().loginHistory()).size(), 1u);
 }
 
 TEST_F(Session, InactivityLogsOutClosingEveryDialog) {
-    CryptoApp app(true, false);
+    CryptoApp app(env.services, true, false);
     QWidget* home = signIn(app, "bob");
     ASSERT_NE(home, nullptr);
-    EXPECT_FALSE(SessionState::instance().autoLogoutArmed()) << "no stored limit: off";
+    EXPECT_FALSE(app.session().state().autoLogoutArmed()) << "no stored limit: off";
 
     click(home, "autoLogoutSettingsAction");
     QDialog* settings = waitForDialog("autoLogoutDialog");
     ASSERT_NE(settings, nullptr);
 
     // A short limit set through the code rather than a wait of minutes.
-    SessionState::instance().armAutoLogout(300);
+    app.session().state().armAutoLogout(300);
     ASSERT_TRUE(eventually([&] { return app.window().findChild<QWidget*>("homePage") == nullptr; },
                            10'000));
     EXPECT_EQ(app.window().navigator()->depth(), 1);
@@ -165,11 +166,11 @@ TEST_F(Session, InactivityLogsOutClosingEveryDialog) {
     EXPECT_TRUE(notice->isVisible()) << "the login screen itself says why";
     EXPECT_EQ(notice->text(), "Auto logged out due to inactivity");
     ASSERT_TRUE(eventually([&] { return visibleDialog("autoLogoutDialog") == nullptr; }));
-    EXPECT_FALSE(SessionState::instance().autoLogoutArmed()) << "the login screen cancels it";
+    EXPECT_FALSE(app.session().state().autoLogoutArmed()) << "the login screen cancels it";
 }
 
 TEST_F(Session, SettingsDialogStoresTheLimitAndSaysSo) {
-    CryptoApp app(true, false);
+    CryptoApp app(env.services, true, false);
     QWidget* home = signIn(app, "carol");
     ASSERT_NE(home, nullptr);
     const struct {
@@ -189,11 +190,11 @@ TEST_F(Session, SettingsDialogStoresTheLimitAndSaysSo) {
         ASSERT_NE(choice, nullptr);
         // On its indicator: a radio button stretched across the dialog takes clicks only on its
         // indicator and label, not at its centre.
-        QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(8, choice->height() / 2));
+        clickThroughWindow(choice, QPoint(8, choice->height() / 2));
         click(dialog, "saveButton");
         ASSERT_TRUE(eventually([&] { return app.window().messageBar()->text() == c.message; }));
-        EXPECT_EQ(PreferencesStore::shared().getDouble(keys::autoLogoutMinutes), c.minutes);
-        EXPECT_EQ(SessionState::instance().autoLogoutArmed(), c.minutes > 0);
+        EXPECT_EQ(env.store.getDouble(keys::autoLogoutMinutes), c.minutes);
+        EXPECT_EQ(app.session().state().autoLogoutArmed(), c.minutes > 0);
     }
     EXPECT_EQ(selvarin::screens::autoLogoutConfirmation(0.5), "Auto logout set to 1 minute");
 
@@ -202,35 +203,35 @@ TEST_F(Session, SettingsDialogStoresTheLimitAndSaysSo) {
     QDialog* beside = waitForDialog("autoLogoutDialog");
     ASSERT_NE(beside, nullptr);
     auto* fifteen = beside->findChild<QRadioButton*>("choice 15");
-    QTest::mouseClick(fifteen, Qt::LeftButton, {}, QPoint(8, fifteen->height() / 2));
+    clickThroughWindow(fifteen, QPoint(8, fifteen->height() / 2));
     QTest::mouseClick(app.window().windowHandle(), Qt::LeftButton, {}, QPoint(30, 30));
     ASSERT_TRUE(eventually([] { return visibleDialog("autoLogoutDialog") == nullptr; }));
-    EXPECT_EQ(PreferencesStore::shared().getDouble(keys::autoLogoutMinutes), 0);
+    EXPECT_EQ(env.store.getDouble(keys::autoLogoutMinutes), 0);
 
     // A store that cannot be written: the dialog says so and the old limit stays in force.
-    writeFile(dir.file("blocker"), "a file where a folder would have to be");
-    PreferencesStore::useSharedFile(QString::fromStdString(dir.file("blocker/prefs.ini")));
+    std::filesystem::remove_all(dir.file("prefs"));
+    writeFile(dir.file("prefs"), "a file where a folder would have to be");
     click(home, "autoLogoutSettingsAction");
     QDialog* dialog = waitForDialog("autoLogoutDialog");
     ASSERT_NE(dialog, nullptr);
     auto* choice = dialog->findChild<QRadioButton*>("choice 15");
-    QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(8, choice->height() / 2));
+    clickThroughWindow(choice, QPoint(8, choice->height() / 2));
     click(dialog, "saveButton");
     ASSERT_TRUE(eventually([&] {
         return app.window().messageBar()->text() == "Could not save the auto logout setting";
     }));
-    EXPECT_EQ(SessionState::instance().autoLogoutMinutes, 0);
-    EXPECT_FALSE(SessionState::instance().autoLogoutArmed());
+    EXPECT_EQ(app.session().state().autoLogoutMinutes, 0);
+    EXPECT_FALSE(app.session().state().autoLogoutArmed());
 }
 
 TEST_F(Session, ReturnToLoginFromTheTrayWhileAtTheLoginScreenIsAlreadyDone) {
     (void)finish(
-        AccountService::instance().changeAccountPassword({}, "secret1", "secret1", false, "dave"));
-    CryptoApp app(true, false);
+        env.services.accounts().changeAccountPassword({}, "secret1", "secret1", false, "dave"));
+    CryptoApp app(env.services, true, false);
     QWidget* login = waitFor<QWidget>(&app.window(), "loginPage");
     ASSERT_NE(login, nullptr);
-    SessionState::instance().setReturnToLogin();
-    EXPECT_FALSE(SessionState::instance().returnToLoginPending());
+    app.session().state().setReturnToLogin();
+    EXPECT_FALSE(app.session().state().returnToLoginPending());
     type(login, "passwordField", "secret1");
     click(login, "loginButton");
     QWidget* home = waitFor<QWidget>(&app.window(), "homePage");
@@ -239,14 +240,14 @@ TEST_F(Session, ReturnToLoginFromTheTrayWhileAtTheLoginScreenIsAlreadyDone) {
     EXPECT_EQ(app.window().navigator()->top(), home) << "the next login stays logged in";
 
     // From the home screen the request takes the user back.
-    SessionState::instance().setReturnToLogin();
+    app.session().state().setReturnToLogin();
     ASSERT_TRUE(eventually(
         [&] { return app.window().navigator()->top()->objectName() == QString("loginPage"); }));
-    EXPECT_FALSE(SessionState::instance().returnToLoginPending());
+    EXPECT_FALSE(app.session().state().returnToLoginPending());
 }
 
 TEST_F(Session, CtrlQQuitsWithStatusZeroButNotBehindADialog) {
-    CryptoApp app(true, false);
+    CryptoApp app(env.services, true, false);
     std::optional<int> status;
     app.setExit([&status](int code) { status = code; });
     QWidget* login = waitFor<QWidget>(&app.window(), "loginPage");

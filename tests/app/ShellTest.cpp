@@ -6,6 +6,7 @@
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
 #include "support/Eventually.h"
+#include "support/PageHost.h"
 #include "support/TestFiles.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -31,9 +33,7 @@ namespace {
 class Shell : public ::testing::Test {
 protected:
     TempDir dir;
-    void SetUp() override {
-        PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
-    }
+    PreferencesStore store{QString::fromStdString(dir.file("prefs.ini"))};
 };
 
 // Stands in for the login screen, which the gate hands over to.
@@ -48,7 +48,7 @@ QWidget* loginStandIn() {
 TEST_F(Shell, WindowSizeIsRememberedWithDefaultsAndAMinimum) {
     SystemTray tray;
     {
-        MainWindow window(&tray);
+        MainWindow window(store, &tray);
         EXPECT_EQ(window.size(), QSize(800, 600));
         EXPECT_EQ(window.minimumSize(), QSize(400, 400));
         EXPECT_EQ(window.windowTitle(), "Selvarin");
@@ -56,11 +56,10 @@ TEST_F(Shell, WindowSizeIsRememberedWithDefaultsAndAMinimum) {
         window.resize(300, 200);
         EXPECT_EQ(window.size(), QSize(400, 400));
         window.resize(1000, 700);
-        ASSERT_TRUE(eventually(
-            [&] { return PreferencesStore::shared().getDouble(keys::windowWidth) == 1000.0; }));
-        EXPECT_EQ(PreferencesStore::shared().getDouble(keys::windowHeight), 700.0);
+        ASSERT_TRUE(eventually([&] { return store.getDouble(keys::windowWidth) == 1000.0; }));
+        EXPECT_EQ(store.getDouble(keys::windowHeight), 700.0);
     }
-    MainWindow again(&tray);
+    MainWindow again(store, &tray);
     EXPECT_EQ(again.size(), QSize(1000, 700));
 }
 
@@ -69,7 +68,7 @@ TEST_F(Shell, WithoutATrayClosingMinimizesInsteadOfHiding) {
     if (tray.available()) {
         GTEST_SKIP() << "this display has a system tray";
     }
-    MainWindow window(&tray);
+    MainWindow window(store, &tray);
     window.show();
     window.close();
     ASSERT_TRUE(eventually([&] { return window.isMinimized(); }));
@@ -95,7 +94,7 @@ TEST_F(Shell, TrayMenusAndTooltips) {
     EXPECT_EQ(texts(), (QStringList{"Show App", "Hide App", "---", "Return to Login", "---",
                                     "Quit Selvarin"}));
     EXPECT_EQ(tray.icon()->toolTip(), "Selvarin is running");
-    MainWindow window(&tray);
+    MainWindow window(store, &tray);
     window.show();
     window.close();
     ASSERT_TRUE(eventually([&] { return !window.isVisible(); }));
@@ -106,13 +105,18 @@ TEST_F(Shell, TrayMenusAndTooltips) {
     window.restore();
     ASSERT_TRUE(
         eventually([&] { return window.findChild<QWidget*>("appMinimizedNotice") != nullptr; }));
+    EXPECT_EQ(window.findChild<QMessageBox*>("appMinimizedNotice")->text(),
+              "The app is still running in the system tray.\nLook for the lock icon in the "
+              "status area of your desktop's panel.")
+        << "no taskbar on this desktop";
 }
 
 TEST_F(Shell, FirstStartShowsTheAgreementThenTheLoginScreen) {
     SystemTray tray;
-    MainWindow window(&tray);
+    MainWindow window(store, &tray);
     window.show();
-    auto* checker = new AgreementChecker(window.navigator(), window.messageBar(), loginStandIn);
+    auto* checker =
+        new AgreementChecker(store, window.navigator(), window.messageBar(), loginStandIn);
     window.navigator()->push(checker);
     EXPECT_TRUE(checker->findChild<QLabel*>("loadingText")->isVisible());
     QPushButton* agree = nullptr;
@@ -126,14 +130,15 @@ TEST_F(Shell, FirstStartShowsTheAgreementThenTheLoginScreen) {
     EXPECT_TRUE(AgreementPage::termsAddress().endsWith("/term-of-use/"));
     EXPECT_TRUE(AgreementPage::privacyAddress().endsWith("/privacy-policy/"));
 
-    QTest::mouseClick(agree, Qt::LeftButton);
+    clickThroughWindow(agree);
     EXPECT_EQ(window.navigator()->top()->objectName(), "loginStandIn");
     EXPECT_EQ(window.navigator()->depth(), 1) << "no way back to the gate";
-    EXPECT_EQ(PreferencesStore::shared().getBool(keys::agreed), true);
-    EXPECT_EQ(PreferencesStore::shared().getBool(keys::hasCompletedSetup), true);
+    EXPECT_EQ(store.getBool(keys::agreed), true);
+    EXPECT_EQ(store.getBool(keys::hasCompletedSetup), true);
 
     // Accepted before: the login screen at once, in place.
-    auto* again = new AgreementChecker(window.navigator(), window.messageBar(), loginStandIn);
+    auto* again =
+        new AgreementChecker(store, window.navigator(), window.messageBar(), loginStandIn);
     window.navigator()->push(again);
     ASSERT_TRUE(eventually([&] { return again->findChild<QWidget*>("loginStandIn") != nullptr; }));
     EXPECT_EQ(again->findChild<QPushButton*>("agreeButton"), nullptr);
@@ -141,13 +146,13 @@ TEST_F(Shell, FirstStartShowsTheAgreementThenTheLoginScreen) {
 
 TEST_F(Shell, AFailedAgreementSaveStaysAndSaysSo) {
     writeFile(dir.file("blocker"), std::string("a file where a folder should be"));
-    PreferencesStore::useSharedFile(QString::fromStdString(dir.file("blocker/prefs.ini")));
+    PreferencesStore blocked(QString::fromStdString(dir.file("blocker/prefs.ini")));
     SystemTray tray;
-    MainWindow window(&tray);
+    MainWindow window(blocked, &tray);
     window.show();
-    auto* page = new AgreementPage(window.navigator(), window.messageBar(), loginStandIn);
+    auto* page = new AgreementPage(blocked, window.navigator(), window.messageBar(), loginStandIn);
     window.navigator()->push(page);
-    QTest::mouseClick(page->findChild<QPushButton*>("agreeButton"), Qt::LeftButton);
+    clickThroughWindow(page->findChild<QPushButton*>("agreeButton"));
     EXPECT_EQ(window.messageBar()->text(), "Error saving agreement. Please try again.");
     EXPECT_EQ(window.navigator()->top(), page);
 }

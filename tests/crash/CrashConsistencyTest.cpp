@@ -114,21 +114,36 @@ protected:
                         const std::function<void(bool killed)>& check, KillTally& tally) {
         const std::uint32_t seed = freshSeed();
         const auto moments = killMoments(runTime, seed);
-        for (int round = 0; round < rounds; ++round) {
+        const auto killAfter = [&](int round, Clock::duration moment) {
             SCOPED_TRACE("round " + std::to_string(round) + ", kill after " +
-                         std::to_string(milliseconds(moments[round])) + " ms, seed " +
+                         std::to_string(milliseconds(moment)) + " ms, seed " +
                          std::to_string(seed));
             before(round);
             bool killed = false;
             {
                 ChildProcess child(cli, arguments, environment, log);
-                std::this_thread::sleep_for(moments[round]);
+                std::this_thread::sleep_for(moment);
                 killed = child.kill();
             }
             killed ? ++tally.killed : ++tally.finished;
             check(killed);
             if (::testing::Test::HasFailure()) {
                 ADD_FAILURE() << logOf(log);
+                return false;
+            }
+            return true;
+        };
+        for (int round = 0; round < rounds; ++round) {
+            if (!killAfter(round, moments[round])) {
+                return;
+            }
+        }
+        // On a loaded machine every run may take longer than the one measured, so that no kill
+        // came late enough to let an output through: later kills then, until one does.
+        for (int extra = 1; extra <= 20 && tally.outputPresent == 0; ++extra) {
+            const auto moment =
+                std::chrono::duration_cast<Clock::duration>(runTime * (1.0 + 0.25 * extra));
+            if (!killAfter(rounds + extra, moment)) {
                 return;
             }
         }

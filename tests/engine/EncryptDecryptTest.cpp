@@ -140,7 +140,9 @@ TEST_F(EncryptDecrypt, OutputNamesFollowTheEndingInAnyLetterCase) {
     const std::string sourceContainer = Service::encryptFile(source, {}, password);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::copy_file(sourceContainer, dir.file(c.name), fs::copy_options::overwrite_existing);
+        // Removed first: names that differ in letter case alone are one file on Windows.
+        fs::remove(dir.file(c.name));
+        fs::copy_file(sourceContainer, dir.file(c.name));
         EXPECT_EQ(Service::decryptFile(dir.file(c.name), {}, password), dir.file(c.output));
         EXPECT_EQ(readFile(dir.file(c.output)), plain);
     }
@@ -418,14 +420,18 @@ TEST_F(EncryptDecrypt, RekeyRewritesEveryVersionAsVersionThree) {
         const std::string container =
             make("r.bin.encrypted",
                  MemoryContainer::seal(plain, "old", static_cast<std::uint8_t>(version)));
+#ifndef _WIN32
         ::chmod(container.c_str(), 0640);
+#endif
         EXPECT_EQ(failureOf<GeneralError>([&] { Service::rekeyFile(container, "wrong", "new"); }),
                   "Invalid password. Please check your password and try again.");
         Service::rekeyFile(container, "old", "new");
         const Bytes rekeyed = readFile(container);
         EXPECT_EQ(rekeyed[5], 3);
         EXPECT_EQ(rekeyed.size(), containerSize(plain.size()));
+#ifndef _WIN32
         EXPECT_EQ(fs::status(container).permissions(), fs::perms(0640));
+#endif
         EXPECT_FALSE(Service::validatePassword(container, "old"));
         EXPECT_EQ(MemoryContainer::open(rekeyed, "new"), plain);
         // The same password again gives a fresh salt and nonce.

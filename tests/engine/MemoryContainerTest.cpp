@@ -73,3 +73,42 @@ TEST(MemoryContainer, OlderVersionsStillOpen) {
         EXPECT_EQ(MemoryContainer::open(old, "k"), plain);
     }
 }
+
+TEST(MemoryContainer, ContainerFilesDecryptIntoMemoryAndNowhereElse) {
+    TempDir dir;
+    const std::string path = dir.file("photo.png.encrypted");
+    auto contentOf = [&] {
+        const SecureBytes plain = AdvancedEncryptionService::decryptToMemory(path, "k");
+        return Bytes(plain.data(), plain.data() + plain.size());
+    };
+    for (const std::uint8_t version : {std::uint8_t{1}, std::uint8_t{2}}) {
+        for (const std::size_t size : {std::size_t{0}, std::size_t{1'048'576 + 3}}) {
+            const Bytes plain = randomData(size, 5);
+            writeFile(path, MemoryContainer::seal(plain, "k", version));
+            EXPECT_EQ(contentOf(), plain) << int(version) << " " << size;
+            EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"photo.png.encrypted"});
+        }
+    }
+
+    const auto sealed = MemoryContainer::seal(randomData(3000, 6), "k");
+    auto failureWith = [&](const Bytes& container, const std::string& key) -> std::string {
+        writeFile(path, container);
+        try {
+            (void)AdvancedEncryptionService::decryptToMemory(path, key);
+        } catch (const EngineError& error) {
+            return error.text();
+        }
+        return "(no error)";
+    };
+    EXPECT_EQ(failureWith(sealed, "K"),
+              "Exception: Invalid password. Please check your password and try again.");
+    EXPECT_EQ(failureWith(Bytes(sealed.begin(), sealed.begin() + 100), "k"),
+              "FormatException: File too small to be valid encrypted file");
+    for (const std::size_t at : {std::size_t{92}, std::size_t{2000}, sealed.size() - 1}) {
+        Bytes damaged = sealed;
+        damaged[at] ^= 0x01;
+        EXPECT_EQ(failureWith(damaged, "k"),
+                  "FormatException: The file is damaged or was changed; nothing was decrypted")
+            << at;
+    }
+}

@@ -71,12 +71,3 @@ TEST(PreferencesStore, AFailedWriteIsAnError) {
     EXPECT_FALSE(store.getBool("agreed").has_value()) << "a failed write must not seem to stick";
     EXPECT_THROW(store.remove("agreed"), selvarin::engine::FileSystemError);
 }
-
-TEST(PreferencesStore, SharedStoreCanBeRedirected) {
-    TempDir dir;
-    PreferencesStore::useSharedFile(QString::fromStdString(dir.file("shared.ini")));
-    PreferencesStore::shared().setString("k", "v");
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(dir.file("shared.ini"))));
-    EXPECT_EQ(PreferencesStore(QString::fromStdString(dir.file("shared.ini"))).getString("k"),
-              QString("v"));
-}

@@ -9,6 +9,7 @@
 #include "records/SealedRecord.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
+#include "support/TestServices.h"
 
 #include <nlohmann/json.hpp>
 
@@ -63,10 +64,10 @@ std::vector<std::string> userNamesOf(const std::vector<LoginRecord>& records) {
 class Accounts : public ::testing::Test {
 protected:
     TempDir dir;
-    AccountService& service = AccountService::instance();
+    TestServices env{dir.file("prefs.ini")};
+    AccountService& service = env.services.accounts();
 
     void SetUp() override {
-        PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
         for (const QString& path : {AppPaths::usersFile(), AppPaths::loginHistoryFile()}) {
             fs::remove_all(path.toStdString());
         }
@@ -300,9 +301,8 @@ TEST_F(Accounts, AnUnreadableHistoryFailsTheViewerAndIsKeptAsItIs) {
     writeFile(path, std::string("[not sealed]"));
     EXPECT_THROW(history(), selvarin::engine::EngineError);
 
-    PreferencesStore::shared().setString(keys::accountUserName, "erin");
-    PreferencesStore::shared().setString(keys::accountPasswordHash,
-                                         PasswordHash::makeEntry("erin pass"));
+    env.store.setString(keys::accountUserName, "erin");
+    env.store.setString(keys::accountPasswordHash, PasswordHash::makeEntry("erin pass"));
     std::vector<std::string> console;
     LoginResult result;
     console = consoleOf([&] { result = login("erin", "erin pass"); });
@@ -361,8 +361,8 @@ TEST_F(Accounts, PasswordChangeRefusalsComeInOrderAndChangeNothing) {
         EXPECT_FALSE(result.success) << c.newPassword.toStdString();
         EXPECT_EQ(result.message, c.expected) << c.newPassword.toStdString();
     }
-    EXPECT_FALSE(PreferencesStore::shared().contains(keys::accountPasswordHash));
-    EXPECT_FALSE(PreferencesStore::shared().contains(keys::accountUserName));
+    EXPECT_FALSE(env.store.contains(keys::accountPasswordHash));
+    EXPECT_FALSE(env.store.contains(keys::accountUserName));
 }
 
 TEST_F(Accounts, FirstSetupCreatesTheAccountThatThenLogsIn) {
@@ -376,9 +376,9 @@ TEST_F(Accounts, FirstSetupCreatesTheAccountThatThenLogsIn) {
 
     EXPECT_FALSE(finish(service.needsAccountSetup()));
     EXPECT_TRUE(finish(service.hasAccountPassword()));
-    EXPECT_EQ(PreferencesStore::shared().getString(keys::accountUserName), "frank");
-    EXPECT_TRUE(PasswordHash::verify(
-        "first pass", *PreferencesStore::shared().getString(keys::accountPasswordHash)));
+    EXPECT_EQ(env.store.getString(keys::accountUserName), "frank");
+    EXPECT_TRUE(
+        PasswordHash::verify("first pass", *env.store.getString(keys::accountPasswordHash)));
     EXPECT_TRUE(login("frank", "first pass").success);
 }
 
@@ -394,7 +394,7 @@ TEST_F(Accounts, ChangingThePasswordNeedsTheCurrentOneAndKeepsTheName) {
         [&] { result = change("first pass", "second pass", "second pass", true, "mallory"); });
     EXPECT_TRUE(result.success) << result.message.toStdString();
     EXPECT_EQ(console, std::vector<std::string>{"Account password updated"});
-    EXPECT_EQ(PreferencesStore::shared().getString(keys::accountUserName), "erin");
+    EXPECT_EQ(env.store.getString(keys::accountUserName), "erin");
     EXPECT_FALSE(login("erin", "first pass").success);
     EXPECT_TRUE(login("erin", "second pass").success);
     EXPECT_FALSE(login("mallory", "second pass").success);
@@ -408,10 +408,13 @@ TEST_F(Accounts, ChangingThePasswordNeedsTheCurrentOneAndKeepsTheName) {
 
 TEST_F(Accounts, AFailedWriteIsReportedWithoutThePassword) {
     writeFile(dir.file("blocker"), std::string("a file where a folder should be"));
-    PreferencesStore::useSharedFile(QString::fromStdString(dir.file("blocker/prefs.ini")));
+    TestServices blocked(dir.file("blocker/prefs.ini"));
+    AccountService& accounts = blocked.services.accounts();
     PasswordChangeResult result;
-    const auto console =
-        consoleOf([&] { result = change({}, "first pass", "first pass", false, "frank"); });
+    const auto console = consoleOf([&] {
+        result =
+            finish(accounts.changeAccountPassword({}, "first pass", "first pass", false, "frank"));
+    });
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.message, accountText::changePasswordError);
     ASSERT_EQ(console.size(), 1u);
@@ -421,7 +424,7 @@ TEST_F(Accounts, AFailedWriteIsReportedWithoutThePassword) {
               0u)
         << console[0];
     EXPECT_FALSE(anyLineContains(console, "first pass"));
-    EXPECT_TRUE(finish(service.needsAccountSetup()));
+    EXPECT_TRUE(finish(accounts.needsAccountSetup()));
 }
 
 TEST(PasswordHashEntry, HoldsSchemeCountAndAFreshSixteenByteSalt) {

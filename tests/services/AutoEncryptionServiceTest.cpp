@@ -5,8 +5,10 @@
 #include "engine/EngineError.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
+#include "support/Eventually.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
+#include "support/TestServices.h"
 
 #include <algorithm>
 
@@ -33,8 +35,6 @@ namespace keys = selvarin::records::keys;
 
 namespace {
 
-constexpr int patienceMs = 20'000;
-
 bool opensWith(const fs::path& container, const std::string& key) {
     return AdvancedEncryptionService::validatePassword(container.string(), key);
 }
@@ -42,19 +42,8 @@ bool opensWith(const fs::path& container, const std::string& key) {
 class AutoEncryption : public ::testing::Test {
 protected:
     TempDir dir;
-    AutoEncryptionService& service = AutoEncryptionService::instance();
-
-    void SetUp() override {
-        PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
-        // The service lives for the whole process: start every test from a clean slate.
-        for (const QString& folder : service.folders()) {
-            finish(service.removeFolder(folder));
-        }
-        finish(service.setDeleteOriginal(false));
-        finish(service.setEncryptExistingFiles(false));
-        finish(service.stopWatching());
-        finish(service.clearLogs());
-    }
+    TestServices env{dir.file("prefs.ini")};
+    AutoEncryptionService& service = env.services.autoEncryption();
 
     void TearDown() override { waitUntilIdle(); }
 
@@ -74,11 +63,11 @@ protected:
     void waitUntilIdle() {
         // A new file is only looked at after the settle delay; wait past it, then for the work.
         QTest::qWait(AutoEncryptionService::settleDelayMs / 2);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return service.isIdle(); }, patienceMs));
+        ASSERT_TRUE(eventually([&] { return service.isIdle(); }));
     }
 
     static bool appears(const fs::path& path) {
-        return QTest::qWaitFor([&] { return fs::exists(path); }, patienceMs);
+        return eventually([&] { return fs::exists(path); });
     }
 
     QStringList logs() { return finish(service.getLogs()); }
@@ -247,7 +236,7 @@ TEST_F(AutoEncryption, ManyFilesDroppedAtOnceAreEachEncryptedOnce) {
     for (int i = 0; i < count; ++i) {
         writeFile((data / ("f" + std::to_string(i))).string(), std::string(100, 'x'));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listFolder(data).size() == 2 * count; }, 120'000));
+    ASSERT_TRUE(eventually([&] { return listFolder(data).size() == 2 * count; }, 120'000));
     waitUntilIdle();
     EXPECT_EQ(listFolder(data).size(), 2u * count);
     const QStringList log = logs();
@@ -296,11 +285,11 @@ TEST_F(AutoEncryption, ConfigurationRoundTripAndRestartOnLoad) {
         << log.front().toStdString();
 
     // A damaged record loads as the defaults and stays as it was.
-    PreferencesStore::shared().setString(keys::autoEncryptionConfig, "damaged");
+    env.store.setString(keys::autoEncryptionConfig, "damaged");
     finish(service.loadConfig());
     EXPECT_FALSE(service.isRunning());
     EXPECT_TRUE(service.folders().isEmpty());
-    EXPECT_EQ(PreferencesStore::shared().getString(keys::autoEncryptionConfig), QString("damaged"));
+    EXPECT_EQ(env.store.getString(keys::autoEncryptionConfig), QString("damaged"));
 }
 
 TEST_F(AutoEncryption, StartNeedsFoldersAndKeysAndTheLogKeepsTheNewestHundred) {
@@ -465,10 +454,10 @@ TEST_F(AutoEncryption, AFileWrittenInBurstsWithOriginalsDeletedLeavesNoPlainText
     const fs::path file = data / "burst.log";
     writeFile(file.string(), std::string("first burst"));
     ASSERT_TRUE(appears(data / "burst.log.encrypted"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(file); }, patienceMs));
+    ASSERT_TRUE(eventually([&] { return !fs::exists(file); }));
     writeFile(file.string(), std::string("second burst")); // re-creates it
     ASSERT_TRUE(appears(data / "burst (2).log.encrypted"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(file); }, patienceMs));
+    ASSERT_TRUE(eventually([&] { return !fs::exists(file); }));
     waitUntilIdle();
     EXPECT_EQ(listFolder(data),
               (std::vector<std::string>{"burst (2).log.encrypted", "burst.log.encrypted"}));
@@ -492,8 +481,7 @@ TEST_F(AutoEncryption, StopDropsWaitingFilesAndCancelsTheEncryptionInHand) {
     const fs::path large = data / "large.bin";
     std::ofstream(large, std::ios::binary) << "start";
     fs::resize_file(large, std::uintmax_t{4} << 30);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return fs::exists(data / "large.bin.encrypting"); }, patienceMs));
+    ASSERT_TRUE(eventually([&] { return fs::exists(data / "large.bin.encrypting"); }));
     writeFile((data / "settling.txt").string(), std::string("settling"));
     finish(service.stopWatching());
     EXPECT_TRUE(service.isIdle());
@@ -551,8 +539,7 @@ TEST_F(AutoEncryption, NothingToWatchLeavesTheStateInactiveAndANameThatIsNotUtf8
     watch(data, "k");
     start();
     writeFile((data / "bad \xff\xfe name.txt").string(), std::string("x"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return anyContains(logs(), "File name is not valid UTF-8"); },
-                                patienceMs));
+    EXPECT_TRUE(eventually([&] { return anyContains(logs(), "File name is not valid UTF-8"); }));
 }
 
 TEST_F(AutoEncryption, ChangesStartFromTheStoredRecordNotFromTheServicesCopy) {
@@ -563,13 +550,14 @@ TEST_F(AutoEncryption, ChangesStartFromTheStoredRecordNotFromTheServicesCopy) {
     const QString three = QString::fromStdString(folder("three").string());
     watch(one.toStdString(), "key one");
     // Another process adds a folder while this service holds its copy.
-    AutoEncryptionRecords::changeConfig([&](AutoEncryptionConfig& config) {
+    AutoEncryptionRecords records(env.store);
+    records.changeConfig([&](AutoEncryptionConfig& config) {
         config.folders.push_back(two);
         config.folderKeys.emplace_back(two, "key two");
         return true;
     });
     finish(service.setDeleteOriginal(true));
-    std::optional<AutoEncryptionConfig> stored = AutoEncryptionRecords::loadConfig();
+    std::optional<AutoEncryptionConfig> stored = records.loadConfig();
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->folders, (QStringList{one, two}));
     EXPECT_EQ(stored->folderKeys.size(), 2u);
@@ -577,13 +565,13 @@ TEST_F(AutoEncryption, ChangesStartFromTheStoredRecordNotFromTheServicesCopy) {
     EXPECT_EQ(service.folders(), (QStringList{one, two})) << "the copy follows the record";
 
     // ...and removes one: a later change here does not bring it back.
-    AutoEncryptionRecords::changeConfig([&](AutoEncryptionConfig& config) {
+    records.changeConfig([&](AutoEncryptionConfig& config) {
         config.folders.removeAll(one);
         std::erase_if(config.folderKeys, [&](const auto& entry) { return entry.first == one; });
         return true;
     });
     watch(three.toStdString(), "key three");
-    stored = AutoEncryptionRecords::loadConfig();
+    stored = records.loadConfig();
     EXPECT_EQ(stored->folders, (QStringList{two, three}));
     EXPECT_EQ(stored->folderKeys,
               (std::vector<std::pair<QString, QString>>{{two, "key two"}, {three, "key three"}}));
@@ -592,9 +580,9 @@ TEST_F(AutoEncryption, ChangesStartFromTheStoredRecordNotFromTheServicesCopy) {
 TEST_F(AutoEncryption, ADamagedConfigurationRefusesChangesAndADamagedLogNeverStopsWatching) {
     const fs::path data = folder("data");
     watch(data, "data key");
-    const QString sealed = *PreferencesStore::shared().getString(keys::autoEncryptionConfig);
+    const QString sealed = *env.store.getString(keys::autoEncryptionConfig);
     const QString damaged = sealed.left(sealed.size() / 2);
-    PreferencesStore::shared().setString(keys::autoEncryptionConfig, damaged);
+    env.store.setString(keys::autoEncryptionConfig, damaged);
     finish(service.loadConfig());
     ASSERT_TRUE(service.configProblem().has_value());
     EXPECT_TRUE(service.configProblem()->contains(QString::fromStdString(dir.file("prefs.ini"))));
@@ -604,21 +592,21 @@ TEST_F(AutoEncryption, ADamagedConfigurationRefusesChangesAndADamagedLogNeverSto
              [&] { return service.setEncryptExistingFiles(true); },
              [&] { return service.stopWatching(); }}) {
         EXPECT_THROW(finish(change()), selvarin::engine::FileSystemError);
-        EXPECT_EQ(PreferencesStore::shared().getString(keys::autoEncryptionConfig), damaged);
+        EXPECT_EQ(env.store.getString(keys::autoEncryptionConfig), damaged);
     }
     EXPECT_FALSE(finish(service.startWatching())) << "nothing listed after a failed load";
 
     // The configuration put back; a log that is not a list of text is kept and not added to.
-    PreferencesStore::shared().setString(keys::autoEncryptionConfig, sealed);
+    env.store.setString(keys::autoEncryptionConfig, sealed);
     finish(service.loadConfig());
     EXPECT_FALSE(service.configProblem().has_value());
     {
         std::ofstream(dir.file("prefs.ini"), std::ios::app)
             << "auto_encryption_log=@ByteArray(not a list)\n";
     }
-    const QVariant before = [] {
+    const QVariant before = [&] {
         QVariant raw;
-        PreferencesStore::shared().read([&](const selvarin::records::PreferencesValues& values) {
+        env.store.read([&](const selvarin::records::PreferencesValues& values) {
             raw = values.raw(keys::autoEncryptionLog);
         });
         return raw;

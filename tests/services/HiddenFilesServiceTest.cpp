@@ -8,6 +8,7 @@
 #include "records/SealedRecord.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
+#include "support/TestServices.h"
 
 #include <nlohmann/json.hpp>
 
@@ -41,12 +42,10 @@ std::string failureOf(const std::function<void()>& action) {
 class HiddenFiles : public ::testing::Test {
 protected:
     TempDir dir;
-    HiddenFilesService& service = HiddenFilesService::instance();
+    TestServices env{dir.file("prefs.ini")};
+    HiddenFilesService& service = env.services.hiddenFiles();
 
-    void SetUp() override {
-        PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
-        fs::remove_all(AppPaths::storageFolder().toStdString());
-    }
+    void SetUp() override { fs::remove_all(AppPaths::storageFolder().toStdString()); }
 
     QString make(const std::string& relative, const std::string& content) {
         const fs::path path = dir.path() / relative;
@@ -149,28 +148,29 @@ TEST_F(HiddenFiles, FailuresWithTheirMessages) {
 
 TEST_F(HiddenFiles, UnsealedRegistryIsReadAndSealedOnTheNextWrite) {
     const QString json = R"({"/storage/x.hidden":"/home/u/x.txt"})";
-    PreferencesStore::shared().setString(keys::hiddenFilesConfig,
-                                         QString::fromLatin1(json.toUtf8().toBase64()));
+    env.store.setString(keys::hiddenFilesConfig, QString::fromLatin1(json.toUtf8().toBase64()));
     const HiddenFilesMap hidden = registry();
     ASSERT_EQ(hidden.size(), 1u);
     EXPECT_EQ(hidden.front().second, "/home/u/x.txt");
 
     hide(make("y.txt", "y"));
-    const auto sealed = SealedRecord::openFromPreferences(
-        PreferencesStore::shared(), keys::hiddenFilesConfig, passphrases::hiddenFiles);
+    const auto sealed = SealedRecord::openFromPreferences(env.store, keys::hiddenFilesConfig,
+                                                          passphrases::hiddenFiles);
     ASSERT_TRUE(sealed.has_value());
     EXPECT_EQ(sealed->size(), 2u);
 
-    PreferencesStore::shared().setString(keys::hiddenFilesConfig, "neither form");
+    env.store.setString(keys::hiddenFilesConfig, "neither form");
     EXPECT_TRUE(registry().empty());
 }
 
 TEST_F(HiddenFiles, AFailedRegistryWriteLeavesTheFileInPlace) {
     const QString original = make("keep.txt", "keep me");
     writeFile(dir.file("blocker"), std::string("a file where a folder should be"));
-    PreferencesStore::useSharedFile(QString::fromStdString(dir.file("blocker/prefs.ini")));
-    EXPECT_NE(failureOf([&] { hide(original); }).find("Cannot write preferences"),
-              std::string::npos);
+    TestServices blocked(dir.file("blocker/prefs.ini"));
+    HiddenFilesService& service = blocked.services.hiddenFiles();
+    EXPECT_NE(
+        failureOf([&] { finish(service.hideFile(original)); }).find("Cannot write preferences"),
+        std::string::npos);
     EXPECT_EQ(readFile(original.toStdString()).size(), 7u);
     EXPECT_TRUE(QDir(AppPaths::storageFolder()).isEmpty());
 }

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,8 @@ std::string errorMessageOf(const std::function<void()>& action) {
 class FileJobs : public ::testing::Test {
 protected:
     TempDir dir;
+    QThreadPool pool;
+    IsolateEncryptionService jobs{pool};
 
     QStringList makeFiles(int count, std::size_t size) {
         QStringList paths;
@@ -88,7 +91,7 @@ TEST_F(FileJobs, RunsAtMostTheBoundAtOnceAndStartsInInputOrder) {
             --running;
             completions.emplace_back(finished, total);
         };
-        const auto outcomes = finish(IsolateEncryptionService::processFiles(
+        const auto outcomes = finish(jobs.processFiles(
             paths, c.bound, "encrypt", password, [] { return false; }, callbacks));
 
         EXPECT_EQ(mostAtOnce, c.bound);
@@ -114,8 +117,8 @@ TEST_F(FileJobs, RunsAtMostTheBoundAtOnceAndStartsInInputOrder) {
 
 TEST_F(FileJobs, AllOrNothingReturnsOutputsInInputOrder) {
     const QStringList paths = makeFiles(4, 1000);
-    const QStringList outputs = finish(IsolateEncryptionService::processFilesInParallel(
-        paths, 2, {}, "encrypt", password, [] { return false; }));
+    const QStringList outputs = finish(
+        jobs.processFilesInParallel(paths, 2, {}, "encrypt", password, [] { return false; }));
     QStringList expected;
     for (const QString& path : paths) {
         expected.push_back(path + ".encrypted");
@@ -125,14 +128,12 @@ TEST_F(FileJobs, AllOrNothingReturnsOutputsInInputOrder) {
     for (const QString& path : paths) {
         fs::remove(path.toStdString());
     }
-    const QStringList plain = finish(IsolateEncryptionService::processFilesInParallel(
-        outputs, 2, {}, "decrypt", password, [] { return false; }));
+    const QStringList plain = finish(
+        jobs.processFilesInParallel(outputs, 2, {}, "decrypt", password, [] { return false; }));
     EXPECT_EQ(plain, paths);
     EXPECT_EQ(readFile(paths[3].toStdString()), randomData(1000, 3));
 
-    EXPECT_TRUE(
-        finish(IsolateEncryptionService::processFilesInParallel({}, 2, {}, "encrypt", password, {}))
-            .isEmpty());
+    EXPECT_TRUE(finish(jobs.processFilesInParallel({}, 2, {}, "encrypt", password, {})).isEmpty());
 }
 
 TEST_F(FileJobs, AWrongPasswordInTheMiddleFailsOnlyThatFile) {
@@ -146,7 +147,7 @@ TEST_F(FileJobs, AWrongPasswordInTheMiddleFailsOnlyThatFile) {
     }
     int completions = 0;
     const std::string message = errorMessageOf([&] {
-        (void)finish(IsolateEncryptionService::processFilesInParallel(
+        (void)finish(jobs.processFilesInParallel(
             containers, 2,
             [&](int, int total) {
                 ++completions;
@@ -160,8 +161,8 @@ TEST_F(FileJobs, AWrongPasswordInTheMiddleFailsOnlyThatFile) {
         EXPECT_EQ(fs::exists(dir.file("file" + std::to_string(i) + ".bin")), i != 2) << i;
     }
 
-    const auto outcomes = finish(IsolateEncryptionService::processFiles(
-        containers, 3, "decrypt", password, [] { return false; }, {}));
+    const auto outcomes =
+        finish(jobs.processFiles(containers, 3, "decrypt", password, [] { return false; }, {}));
     EXPECT_FALSE(outcomes[2].success);
     EXPECT_EQ(outcomes[2].error,
               "Exception: Invalid password. Please check your password and try again.");
@@ -174,7 +175,7 @@ TEST_F(FileJobs, CancelledFromTheStartStartsNoWorker) {
     int started = 0;
     IsolateEncryptionService::BatchCallbacks callbacks;
     callbacks.onFileStarted = [&](int) { ++started; };
-    const auto outcomes = finish(IsolateEncryptionService::processFiles(
+    const auto outcomes = finish(jobs.processFiles(
         paths, 2, "encrypt", password, [] { return true; }, callbacks));
     EXPECT_EQ(started, 0);
     for (const FileOutcome& outcome : outcomes) {
@@ -182,8 +183,8 @@ TEST_F(FileJobs, CancelledFromTheStartStartsNoWorker) {
         EXPECT_EQ(outcome.error, "Operation cancelled by user");
     }
     EXPECT_EQ(errorMessageOf([&] {
-                  (void)finish(IsolateEncryptionService::processFilesInParallel(
-                      paths, 2, {}, "encrypt", password, [] { return true; }));
+                  (void)finish(jobs.processFilesInParallel(paths, 2, {}, "encrypt", password,
+                                                           [] { return true; }));
               }),
               "Operation cancelled by user");
     EXPECT_EQ(listFolder(dir.path()).size(), 4u) << "nothing was written";
@@ -212,14 +213,14 @@ TEST_F(FileJobs, CancellationWhileRunningStopsTheWorkerAndRemovesItsWorkingFile)
         };
         const std::string message = errorMessageOf([&] {
             if (encrypting) {
-                (void)finish(IsolateEncryptionService::encryptFileInIsolate(
-                    QString::fromStdString(big), password, isCancelled, [&](double progress) {
-                        EXPECT_TRUE(onOwnerThread());
-                        lastProgress = progress;
-                    }));
+                (void)finish(jobs.encryptFileInIsolate(QString::fromStdString(big), password,
+                                                       isCancelled, [&](double progress) {
+                                                           EXPECT_TRUE(onOwnerThread());
+                                                           lastProgress = progress;
+                                                       }));
             } else {
-                (void)finish(IsolateEncryptionService::decryptFileInIsolate(
-                    QString::fromStdString(containerCopy), password, isCancelled));
+                (void)finish(jobs.decryptFileInIsolate(QString::fromStdString(containerCopy),
+                                                       password, isCancelled));
             }
         });
         EXPECT_EQ(message, "Operation cancelled by user");
@@ -229,4 +230,40 @@ TEST_F(FileJobs, CancellationWhileRunningStopsTheWorkerAndRemovesItsWorkingFile)
             EXPECT_LT(lastProgress, 1.0) << "the worker must stop before the end of the file";
         }
     }
+}
+
+TEST_F(FileJobs, EachJobReplacesOrRefusesATakenOutputAsAskedAndNamesWhatItRead) {
+    const QStringList paths = makeFiles(3, 1000);
+    for (const QString& path : paths) {
+        writeFile((path + ".encrypted").toStdString(), "a container made elsewhere");
+    }
+    using selvarin::engine::ExistingOutput;
+    const auto outcomes = finish(jobs.processFiles(
+        paths, 2, "encrypt", password, [] { return false; }, {},
+        {ExistingOutput::Refuse, ExistingOutput::Replace, ExistingOutput::Refuse}));
+    ASSERT_EQ(outcomes.size(), 3u);
+    for (int i : {0, 2}) {
+        EXPECT_FALSE(outcomes[i].success);
+        EXPECT_EQ(outcomes[i].error, "FileSystemException: A file already exists at the "
+                                     "destination, path = '" +
+                                         paths[i] + ".encrypted'");
+        EXPECT_EQ(readFile((paths[i] + ".encrypted").toStdString()),
+                  Bytes(std::string_view("a container made elsewhere").begin(),
+                        std::string_view("a container made elsewhere").end()));
+    }
+    ASSERT_TRUE(outcomes[1].success);
+    EXPECT_TRUE(AdvancedEncryptionService::validatePassword(outcomes[1].outputPath.toStdString(),
+                                                            password.toStdString()));
+    EXPECT_EQ(outcomes[1].input, *selvarin::engine::FileIdentity::ofPath(paths[1].toStdString()));
+    EXPECT_TRUE(leftovers().empty());
+
+    // The same for one decryption: the plain file beside the container is left alone.
+    const QString container = outcomes[1].outputPath;
+    EXPECT_EQ(errorMessageOf([&] {
+                  (void)finish(
+                      jobs.decryptFileInIsolate(container, password, {}, ExistingOutput::Refuse));
+              }).rfind("FileSystemException: A file already exists at the destination", 0),
+              0u);
+    const auto read = finish(jobs.decryptFileInIsolate(container, password, {}));
+    EXPECT_EQ(read.input, *selvarin::engine::FileIdentity::ofPath(container.toStdString()));
 }

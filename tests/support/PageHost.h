@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <optional>
+
 namespace selvarin::testing {
 
 // A window like the application's, shown on the offscreen platform: the navigator with one page
@@ -70,12 +72,13 @@ inline QString labelText(const QObject* root, const QString& name) {
     return label ? label->text() : QStringLiteral("(absent)");
 }
 
-// A left click at the middle of widget, sent to its window through the window system, so that
-// Qt's own handling (modal blocking, the dialog barrier) applies as to a real pointer.
-inline void clickThroughWindow(QWidget* widget) {
+// A left click on widget (at its middle, or at a point of its own), sent to its window through
+// the window system, so that Qt's own handling (modal blocking, the dialog barrier) applies as to
+// a real pointer.
+inline void clickThroughWindow(QWidget* widget, std::optional<QPoint> at = std::nullopt) {
     QWidget* window = widget->window();
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
-                      widget->mapTo(window, widget->rect().center()));
+                      widget->mapTo(window, at.value_or(widget->rect().center())));
 }
 
 // The visible top-level dialog of that name, or null.

@@ -7,6 +7,8 @@ using TestApplication = QApplication;
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
 #endif
+#include "support/TemporaryHome.h"
+
 #include <QDir>
 #include <QEvent>
 #include <QTemporaryDir>
@@ -39,19 +41,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    // A home of this run's own: preferences, documents and temporary files of the code under test
-    // never touch the real user's.
+    // A home of this run's own.
     QTemporaryDir home;
-    const QByteArray root = QFile::encodeName(home.path());
-    for (const char* folder : {"/config", "/data", "/cache", "/runtime", "/tmp", "/Documents"}) {
-        QDir().mkpath(home.path() + QLatin1String(folder));
-    }
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CACHE_HOME", root + "/cache");
-    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
-    qputenv("TMPDIR", root + "/tmp");
+    selvarin::testing::useTemporaryHome(home.path());
     TestApplication app(argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new DrainEventsAfterEachTest);
     return RUN_ALL_TESTS();

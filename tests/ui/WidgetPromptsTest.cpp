@@ -3,6 +3,7 @@
 #include "ui/Navigator.h"
 
 #include "support/Eventually.h"
+#include "support/PageHost.h"
 #include "support/TaskRunner.h"
 
 #include <QApplication>
@@ -16,27 +17,19 @@
 #include <gtest/gtest.h>
 
 using namespace selvarin::ui;
+using selvarin::testing::clickThroughWindow;
 using selvarin::testing::eventually;
 using selvarin::testing::finish;
+using selvarin::testing::visibleDialog;
 
 namespace {
-
-QWidget* visibleTopLevel(const QString& name) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == name && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
 
 // Runs the task and, once its dialog is up, lets act() answer it.
 template <typename T>
 T answer(QCoro::Task<T> task, const QString& dialogName, const std::function<void(QWidget*)>& act) {
     QTimer::singleShot(0, [dialogName, act] {
         QWidget* dialog = nullptr;
-        if (QTest::qWaitFor([&] { return (dialog = visibleTopLevel(dialogName)) != nullptr; },
-                            10'000)) {
+        if (eventually([&] { return (dialog = visibleDialog(dialogName)) != nullptr; })) {
             act(dialog);
         }
     });
@@ -65,15 +58,9 @@ TEST_F(Prompts, YesNoCountsAClickOutsideAsNo) {
         std::function<void(QWidget*)> act;
         bool expected;
     } cases[] = {
-        {"yes",
-         [](QWidget* d) {
-             QTest::mouseClick(d->findChild<QPushButton*>("yesButton"), Qt::LeftButton);
-         },
+        {"yes", [](QWidget* d) { clickThroughWindow(d->findChild<QPushButton*>("yesButton")); },
          true},
-        {"no",
-         [](QWidget* d) {
-             QTest::mouseClick(d->findChild<QPushButton*>("noButton"), Qt::LeftButton);
-         },
+        {"no", [](QWidget* d) { clickThroughWindow(d->findChild<QPushButton*>("noButton")); },
          false},
         {"outside",
          [this](QWidget*) {
@@ -99,7 +86,7 @@ TEST_F(Prompts, YesNoCountsAClickOutsideAsNo) {
 
 TEST_F(Prompts, ProgressCannotBeDismissedByTheUser) {
     prompts.showProgress("Encrypting", "file 1 of 3", 0.25);
-    QWidget* progress = visibleTopLevel("progressDialog");
+    QWidget* progress = visibleDialog("progressDialog");
     ASSERT_NE(progress, nullptr);
     auto* meter = progress->findChild<QProgressBar*>("progressBar");
     auto* text = progress->findChild<QLabel*>("progressText");
@@ -125,7 +112,7 @@ TEST_F(Prompts, ProgressCannotBeDismissedByTheUser) {
     EXPECT_EQ(meter->value(), 750);
     EXPECT_TRUE(eventually([&queuedRan] { return queuedRan; }));
     prompts.closeProgress();
-    EXPECT_EQ(visibleTopLevel("progressDialog"), nullptr);
+    EXPECT_EQ(visibleDialog("progressDialog"), nullptr);
     prompts.showMessage("Encrypted 3 files");
     EXPECT_EQ(bar->text(), "Encrypted 3 files");
 }
@@ -140,23 +127,23 @@ TEST_F(Prompts, RequiredKeyRefusesAnEmptyKeyAndStaysOpen) {
             EXPECT_EQ(accept->text(), "View");
             EXPECT_EQ(dialog->findChild<QLabel*>("message")->text(),
                       "Enter the encryption key for this file:");
-            QTest::mouseClick(accept, Qt::LeftButton);
+            clickThroughWindow(accept);
             auto* error = dialog->findChild<QLabel*>("keyError");
             refusedWhileEmpty =
                 dialog->isVisible() && error->isVisible() && error->text() == "Key cannot be empty";
             auto* field = dialog->findChild<QLineEdit*>("keyField");
             QTest::keyClicks(field, "s3cret");
             EXPECT_FALSE(error->isVisible()) << "typing takes the complaint away";
-            QTest::mouseClick(accept, Qt::LeftButton);
+            clickThroughWindow(accept);
         });
     EXPECT_TRUE(refusedWhileEmpty);
     EXPECT_EQ(key, std::optional<QString>("s3cret"));
 
-    const auto cancelled = answer(
-        prompts.askRequiredKey("Encryption Key", "text", "label", "View"), "requiredKeyDialog",
-        [](QWidget* dialog) {
-            QTest::mouseClick(dialog->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
-        });
+    const auto cancelled =
+        answer(prompts.askRequiredKey("Encryption Key", "text", "label", "View"),
+               "requiredKeyDialog", [](QWidget* dialog) {
+                   clickThroughWindow(dialog->findChild<QPushButton*>("cancelButton"));
+               });
     EXPECT_FALSE(cancelled.has_value());
 }
 
@@ -174,17 +161,16 @@ TEST_F(Prompts, TheBarrierKeepsThePageOutOfReachWhileADialogIsOpen) {
     // dialog's answer, and the dialog stays.
     QCoro::Task<std::optional<QString>> asking = prompts.askRequiredKey(
         "Encryption Key", "Enter the encryption key for this file:", "Encryption Key", "View");
-    ASSERT_TRUE(eventually([] { return visibleTopLevel("requiredKeyDialog") != nullptr; }));
+    ASSERT_TRUE(eventually([] { return visibleDialog("requiredKeyDialog") != nullptr; }));
     auto* barrier = window.findChild<QWidget*>("dialogBarrier");
     ASSERT_NE(barrier, nullptr);
     EXPECT_TRUE(barrier->isVisible());
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, onButton);
     QTest::qWait(50);
     EXPECT_EQ(pagePresses, 1);
-    ASSERT_NE(visibleTopLevel("requiredKeyDialog"), nullptr);
+    ASSERT_NE(visibleDialog("requiredKeyDialog"), nullptr);
 
-    QTest::mouseClick(visibleTopLevel("requiredKeyDialog")->findChild<QPushButton*>("cancelButton"),
-                      Qt::LeftButton);
+    clickThroughWindow(visibleDialog("requiredKeyDialog")->findChild<QPushButton*>("cancelButton"));
     EXPECT_EQ(finish(std::move(asking)), std::nullopt);
     ASSERT_TRUE(eventually([&] { return !barrier->isVisible(); }));
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, onButton);

@@ -7,10 +7,11 @@
 
 #include "engine/Console.h"
 #include "engine/EngineError.h"
-#include "services/AutoEncryptionService.h"
+#include "services/AppServices.h"
 #include "ui/AppBar.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
+#include "ui/Theme.h"
 #include "ui/UserPrompts.h"
 
 #include <QCheckBox>
@@ -70,19 +71,21 @@ QLabel* smallLabel(const QString& text, const QString& objectName) {
     QFont small = label->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     label->setFont(small);
-    label->setStyleSheet(QStringLiteral("color: #b0b0b0;"));
+    label->setStyleSheet(ui::theme::textColorStyle(ui::theme::secondaryText));
     return label;
 }
 
 } // namespace
 
-AutoEncryptionPage::AutoEncryptionPage(ui::Navigator* navigator, ui::MessageBar* messageBar,
-                                       ui::UserPrompts& prompts, QWidget* parent)
+AutoEncryptionPage::AutoEncryptionPage(services::AppServices& services, ui::Navigator* navigator,
+                                       ui::MessageBar* messageBar, ui::UserPrompts& prompts,
+                                       QWidget* parent)
     : QWidget(parent)
     , m_navigator(navigator)
     , m_messageBar(messageBar)
     , m_prompts(prompts)
-    , m_service(services::AutoEncryptionService::instance()) {
+    , m_service(services.autoEncryption())
+    , m_actions(this, QStringLiteral("Error in auto encryption screen"), [this] { render(); }) {
     setObjectName(QStringLiteral("autoEncryptionPage"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -97,6 +100,7 @@ AutoEncryptionPage::AutoEncryptionPage(ui::Navigator* navigator, ui::MessageBar*
     m_help->setObjectName(QStringLiteral("usageGuideButton"));
     m_help->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     m_help->setToolTip(QStringLiteral("Usage Guide"));
+    m_help->setAccessibleName(m_help->toolTip());
     m_help->setAutoRaise(true);
     connect(m_help, &QToolButton::clicked, this,
             [this] { launch([this] { return showUsageGuide(); }); });
@@ -104,6 +108,7 @@ AutoEncryptionPage::AutoEncryptionPage(ui::Navigator* navigator, ui::MessageBar*
     m_refresh->setObjectName(QStringLiteral("refreshButton"));
     m_refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     m_refresh->setToolTip(QStringLiteral("Refresh"));
+    m_refresh->setAccessibleName(m_refresh->toolTip());
     m_refresh->setAutoRaise(true);
     connect(m_refresh, &QToolButton::clicked, this,
             [this] { launch([this] { return loadData(); }); });
@@ -114,29 +119,11 @@ AutoEncryptionPage::AutoEncryptionPage(ui::Navigator* navigator, ui::MessageBar*
     launch([this] { return loadData(); });
 }
 
-void AutoEncryptionPage::launch(Flow flow) {
-    if (m_loading || m_busy) {
-        return; // one action at a time: each of them reads and changes the one service
+void AutoEncryptionPage::launch(ActionRunner::Action action) {
+    // One action at a time: each of them reads and changes the one service.
+    if (!m_loading) {
+        static_cast<void>(m_actions.launch(std::move(action)));
     }
-    // Runs until its first wait; the coroutine keeps itself alive until it ends.
-    runFlow(std::move(flow));
-}
-
-QCoro::Task<void> AutoEncryptionPage::runFlow(Flow flow) {
-    QPointer<AutoEncryptionPage> self(this);
-    m_busy = true;
-    render();
-    try {
-        QCoro::Task<void> run = flow();
-        co_await std::move(run);
-    } catch (const std::exception& error) {
-        printLine("Error in auto encryption screen: " + engine::errorText(error));
-    }
-    if (!self) {
-        co_return;
-    }
-    m_busy = false;
-    render();
 }
 
 QCoro::Task<void> AutoEncryptionPage::loadData() {
@@ -412,8 +399,8 @@ void AutoEncryptionPage::render() {
     }
     m_help->setVisible(!m_loading);
     m_refresh->setVisible(!m_loading);
-    m_refresh->setEnabled(!m_busy);
-    m_help->setEnabled(!m_busy);
+    m_refresh->setEnabled(!m_actions.isBusy());
+    m_help->setEnabled(!m_actions.isBusy());
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("autoEncryptionContent"));
@@ -455,9 +442,10 @@ void AutoEncryptionPage::render() {
 
     auto* row = new QHBoxLayout;
     QPushButton* toggle =
-        running ? makeColoredButton(QStringLiteral("Stop"), QStringLiteral("toggleButton"), stopRed)
+        running ? makeColoredButton(QStringLiteral("Stop"), QStringLiteral("toggleButton"),
+                                    ui::theme::dangerButtonBackground)
                 : makeColoredButton(QStringLiteral("Start"), QStringLiteral("toggleButton"),
-                                    startGreen);
+                                    ui::theme::successButtonBackground);
     connect(toggle, &QPushButton::clicked, this,
             [this] { launch([this] { return toggleAutoEncryption(); }); });
     auto* log = new QPushButton(QStringLiteral("Activity Log"));
@@ -475,7 +463,7 @@ void AutoEncryptionPage::render() {
         layout->addWidget(existing);
     }
     layout->addStretch();
-    content->setEnabled(!m_busy);
+    content->setEnabled(!m_actions.isBusy());
 }
 
 QWidget* AutoEncryptionPage::buildStatusPanel() {
@@ -489,7 +477,8 @@ QWidget* AutoEncryptionPage::buildStatusPanel() {
     auto* icon = new QLabel(running ? QStringLiteral("▶") : QStringLiteral("❚❚"));
     icon->setObjectName(QStringLiteral("statusIcon"));
     icon->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 20px;").arg((running ? startGreen : stopRed).name()));
+        QStringLiteral("color: %1; font-size: 20px;")
+            .arg((running ? ui::theme::successText : ui::theme::dangerText).name()));
     auto* text =
         new QLabel(QStringLiteral("Status: %1")
                        .arg(running ? QStringLiteral("Active") : QStringLiteral("Inactive")));
@@ -570,7 +559,7 @@ QWidget* AutoEncryptionPage::buildFolderList() {
         remove->setText(QStringLiteral("✕"));
         remove->setToolTip(QStringLiteral("Remove folder"));
         remove->setAutoRaise(true);
-        remove->setStyleSheet(QStringLiteral("color: %1;").arg(stopRed.name()));
+        remove->setStyleSheet(ui::theme::textColorStyle(ui::theme::dangerText));
         remove->setProperty("folder", folder);
         connect(remove, &QToolButton::clicked, this,
                 [this, folder] { launch([this, folder] { return removeFolder(folder); }); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/common/ActionRunner.h"
 #include "ui/MessageBar.h"
 #include <QCoroTask>
 #include <QPointer>
@@ -14,8 +15,9 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace selvarin::services {
+class AppServices;
 class AutoEncryptionService;
-}
+} // namespace selvarin::services
 
 namespace selvarin::ui {
 class MessageBar;
@@ -32,19 +34,17 @@ namespace selvarin::screens {
 class AutoEncryptionPage final : public QWidget {
     Q_OBJECT
 public:
-    AutoEncryptionPage(ui::Navigator* navigator, ui::MessageBar* messageBar,
-                       ui::UserPrompts& prompts, QWidget* parent = nullptr);
+    AutoEncryptionPage(services::AppServices& services, ui::Navigator* navigator,
+                       ui::MessageBar* messageBar, ui::UserPrompts& prompts,
+                       QWidget* parent = nullptr);
 
     // While loading the screen shows only a spinner; while busy an action runs and the controls
     // wait for it.
     [[nodiscard]] bool isLoading() const { return m_loading; }
-    [[nodiscard]] bool isBusy() const { return m_busy; }
+    [[nodiscard]] bool isBusy() const { return m_actions.isBusy(); }
 
 private:
-    using Flow = std::function<QCoro::Task<void>()>;
-
-    void launch(Flow flow);
-    QCoro::Task<void> runFlow(Flow flow);
+    void launch(ActionRunner::Action action);
 
     QCoro::Task<void> loadData();
     struct FolderAndKey {
@@ -78,7 +78,7 @@ private:
     services::AutoEncryptionService& m_service;
 
     bool m_loading = false;
-    bool m_busy = false;
+    ActionRunner m_actions;
     bool m_deleteOriginal = false;
     bool m_encryptExistingFiles = false;
 

@@ -1,11 +1,13 @@
 #include "screens/autoencryption/FolderKeyDialog.h"
 
+#include "screens/common/ElidedLabel.h"
 #include "screens/common/ScreenText.h"
 
 #include "engine/PathText.h"
 #include "ui/DialogAwaiter.h"
 #include "ui/MaskedField.h"
 #include "ui/Navigator.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,9 +41,8 @@ FolderKeyDialog::FolderKeyDialog(const QString& folder, QWidget* parent)
     if (name.isEmpty()) {
         name = folder; // the root, or a path that ends in a separator
     }
-    auto* folderName = new QLabel(name);
+    auto* folderName = new ElidedLabel(name, Qt::ElideMiddle);
     folderName->setObjectName(QStringLiteral("folderName"));
-    folderName->setTextFormat(Qt::PlainText);
     QFont bold = folderName->font();
     bold.setBold(true);
     folderName->setFont(bold);
@@ -51,7 +52,7 @@ FolderKeyDialog::FolderKeyDialog(const QString& folder, QWidget* parent)
     layout->addWidget(fieldLabel(QStringLiteral("Confirm Key")));
     layout->addWidget(m_confirmation);
     m_problem->setObjectName(QStringLiteral("keyProblem"));
-    m_problem->setStyleSheet(QStringLiteral("color: #ef5350;"));
+    m_problem->setStyleSheet(ui::theme::textColorStyle(ui::theme::dangerText));
     m_problem->hide();
     layout->addWidget(m_problem);
 

@@ -4,6 +4,7 @@
 
 #include "ui/DialogAwaiter.h"
 #include "ui/Navigator.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,7 +48,8 @@ WatchLogDialog::WatchLogDialog(const QStringList& entries, QWidget* parent)
     }
     auto* buttons = new QHBoxLayout;
     QPushButton* clear =
-        makeColoredButton(QStringLiteral("Clear"), QStringLiteral("clearLogButton"), stopRed);
+        makeColoredButton(QStringLiteral("Clear"), QStringLiteral("clearLogButton"),
+                          ui::theme::dangerButtonBackground);
     auto* close = new QPushButton(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("closeLogButton"));
     connect(clear, &QPushButton::clicked, this, [this] { done(clearRequested); });

@@ -1,5 +1,7 @@
 #include "screens/browser/DeleteFileDialog.h"
 
+#include "ui/Theme.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -27,7 +29,7 @@ DeleteFileDialog::DeleteFileDialog(const QString& fileName, QWidget* parent)
     texts->addWidget(question);
     auto* warning = new QLabel(QStringLiteral("This action cannot be undone."));
     warning->setObjectName(QStringLiteral("warning"));
-    warning->setStyleSheet(QStringLiteral("color: #f44336;"));
+    warning->setStyleSheet(ui::theme::textColorStyle(ui::theme::dangerText));
     texts->addWidget(warning);
     auto* name = new QLabel(fileName);
     name->setObjectName(QStringLiteral("fileName"));

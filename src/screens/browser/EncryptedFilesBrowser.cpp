@@ -8,6 +8,7 @@
 #include "screens/browser/OpenedPlaintextFiles.h"
 #include "screens/browser/SessionKeysDialog.h"
 #include "screens/common/DecryptionLockout.h"
+#include "screens/common/OutcomeReport.h"
 #include "screens/common/ScreenText.h"
 
 #include "engine/AdvancedEncryptionService.h"
@@ -15,11 +16,12 @@
 #include "engine/EngineError.h"
 #include "platform/DefaultApplication.h"
 #include "records/PreferencesStore.h"
-#include "services/AutoEncryptionService.h"
+#include "services/AppServices.h"
 #include "services/HiddenFilesService.h"
 #include "services/WorkerCall.h"
 #include "ui/DialogAwaiter.h"
 #include "ui/Navigator.h"
+#include "ui/PromptContent.h"
 #include "ui/UserPrompts.h"
 
 #include <QDateTime>
@@ -40,10 +42,6 @@ using services::HiddenFilesService;
 using services::ProgressReport;
 using services::runOnWorker;
 using Outcome = platform::DefaultApplication::Outcome;
-
-QThreadPool* workers() {
-    return QThreadPool::globalInstance();
-}
 
 QString outcomeText(const platform::DefaultApplication::Result& result) {
     switch (result.outcome) {
@@ -66,10 +64,14 @@ QString outcomeText(const platform::DefaultApplication::Result& result) {
 
 } // namespace
 
-EncryptedFilesBrowser::EncryptedFilesBrowser(ui::Navigator* navigator, ui::UserPrompts& prompts,
+EncryptedFilesBrowser::EncryptedFilesBrowser(services::AppServices& services,
+                                             OpenedPlaintextFiles& openedFiles,
+                                             ui::Navigator* navigator, ui::UserPrompts& prompts,
                                              std::shared_ptr<platform::DefaultApplication> opener,
                                              QObject* parent)
     : QObject(parent)
+    , m_services(services)
+    , m_openedFiles(openedFiles)
     , m_navigator(navigator)
     , m_prompts(prompts)
     , m_opener(std::move(opener)) {}
@@ -93,13 +95,15 @@ void EncryptedFilesBrowser::forgetKey(const QString& path) {
 }
 
 QCoro::Task<void> EncryptedFilesBrowser::loadEncryptedFiles() {
+    QThreadPool* const worker = m_services.pools().screenWork();
+    HiddenFilesService& hiddenFiles = m_services.hiddenFiles();
+    AutoEncryptionService& autoEncryption = m_services.autoEncryption();
     const QPointer<EncryptedFilesBrowser> self(this);
     const int generation = ++m_loadGeneration;
     setLoading(true);
     QString failure;
     try {
-        QCoro::Task<services::HiddenFilesMap> readRegistry =
-            HiddenFilesService::instance().getHiddenFiles();
+        QCoro::Task<services::HiddenFilesMap> readRegistry = hiddenFiles.getHiddenFiles();
         const services::HiddenFilesMap registry = co_await std::move(readRegistry);
         QSet<QString> hidden;
         for (const auto& entry : registry) {
@@ -108,10 +112,12 @@ QCoro::Task<void> EncryptedFilesBrowser::loadEncryptedFiles() {
 
         const QStringList made = ManuallyEncryptedFiles::paths();
         QCoro::Task<QStringList> keepExisting =
-            runOnWorker<QStringList>(workers(), [made, hidden](const ProgressReport&) {
+            runOnWorker<QStringList>(worker, [made, hidden](const ProgressReport&) {
                 QStringList kept;
+                QSet<QString> seen;
                 for (const QString& path : made) {
-                    if (QFileInfo::exists(path) && !kept.contains(path) && !hidden.contains(path)) {
+                    if (!seen.contains(path) && !hidden.contains(path) && QFileInfo::exists(path)) {
+                        seen.insert(path);
                         kept.append(path);
                     }
                 }
@@ -119,12 +125,14 @@ QCoro::Task<void> EncryptedFilesBrowser::loadEncryptedFiles() {
             });
         QStringList files = co_await std::move(keepExisting);
 
-        QCoro::Task<void> loadConfig = AutoEncryptionService::instance().loadConfig();
+        QCoro::Task<void> loadConfig = autoEncryption.loadConfig();
         co_await std::move(loadConfig);
-        const QStringList folders = AutoEncryptionService::instance().folders();
+        const QStringList folders = autoEncryption.folders();
         QCoro::Task<QStringList> walkFolders =
-            runOnWorker<QStringList>(workers(), [files, folders, hidden](const ProgressReport&) {
+            runOnWorker<QStringList>(worker, [files, folders, hidden](const ProgressReport&) {
                 QStringList listed = files;
+                // A set beside the list: thousands of containers would make list look-ups slow.
+                QSet<QString> seen(files.cbegin(), files.cend());
                 ContainerSearch::Reports reports;
                 reports.folderFailed = [](const QString& error) {
                     console(QStringLiteral("Error scanning auto-encryption folders: ") + error);
@@ -134,7 +142,8 @@ QCoro::Task<void> EncryptedFilesBrowser::loadEncryptedFiles() {
                         continue;
                     }
                     for (const QString& path : ContainerSearch::find(folder, reports)) {
-                        if (!listed.contains(path) && !hidden.contains(path)) {
+                        if (!seen.contains(path) && !hidden.contains(path)) {
+                            seen.insert(path);
                             listed.append(path);
                         }
                     }
@@ -158,6 +167,7 @@ QCoro::Task<void> EncryptedFilesBrowser::loadEncryptedFiles() {
 }
 
 QCoro::Task<void> EncryptedFilesBrowser::scanDirectory() {
+    QThreadPool* const worker = m_services.pools().screenWork();
     const QPointer<EncryptedFilesBrowser> self(this);
     ui::UserPrompts& prompts = m_prompts;
     QCoro::Task<QString> pick =
@@ -171,7 +181,7 @@ QCoro::Task<void> EncryptedFilesBrowser::scanDirectory() {
     QStringList found;
     try {
         QCoro::Task<QStringList> walk =
-            runOnWorker<QStringList>(workers(), [folder](const ProgressReport&) {
+            runOnWorker<QStringList>(worker, [folder](const ProgressReport&) {
                 ContainerSearch::Reports reports;
                 reports.everyHundred = [](int entries, int containers) {
                     console(QStringLiteral("Scanned %1 files, found %2 encrypted files so far")
@@ -196,8 +206,10 @@ QCoro::Task<void> EncryptedFilesBrowser::scanDirectory() {
         co_return;
     }
     int added = 0;
+    QSet<QString> listed(m_files.cbegin(), m_files.cend());
     for (const QString& path : found) {
-        if (!m_files.contains(path)) {
+        if (!listed.contains(path)) {
+            listed.insert(path);
             m_files.append(path);
             added += 1;
         }
@@ -227,10 +239,11 @@ QCoro::Task<void> EncryptedFilesBrowser::browseForFile() {
 }
 
 QCoro::Task<void> EncryptedFilesBrowser::viewEncryptedFile(QString path) {
+    QThreadPool* const worker = m_services.pools().screenWork();
     const QPointer<EncryptedFilesBrowser> self(this);
     ui::UserPrompts& prompts = m_prompts;
     // The same block as in the decrypt flow: a key tried here is a key tried on a container.
-    DecryptionLockout lockout(records::PreferencesStore::shared());
+    DecryptionLockout lockout(m_services.store());
     if (const std::optional<qint64> minutes =
             lockout.blockedMinutes(QDateTime::currentMSecsSinceEpoch())) {
         prompts.showToneMessage(DecryptionLockout::blockedText(*minutes), ui::MessageTone::error,
@@ -273,7 +286,7 @@ QCoro::Task<void> EncryptedFilesBrowser::viewEncryptedFile(QString path) {
     QString failure;
     try {
         QCoro::Task<ViewAttempt> decrypt =
-            runOnWorker<ViewAttempt>(workers(), [path, key = *key](const ProgressReport&) {
+            runOnWorker<ViewAttempt>(worker, [path, key = *key](const ProgressReport&) {
                 ViewAttempt tried;
                 const std::string container = path.toStdString();
                 // Only a key the container's tag refuses counts as wrong; a missing or damaged
@@ -283,6 +296,7 @@ QCoro::Task<void> EncryptedFilesBrowser::viewEncryptedFile(QString path) {
                                      container, key.toStdString());
                 if (!tried.wrongKey) {
                     tried.plaintext = PlaintextForViewing::decrypt(path, key);
+                    tried.preview = PlaintextPreview::of(tried.plaintext->view());
                 }
                 return tried;
             });
@@ -327,19 +341,24 @@ QCoro::Task<void> EncryptedFilesBrowser::viewEncryptedFile(QString path) {
             console(QStringLiteral("Error resetting failed attempts: ") + errorTextOf(error));
         }
     }
-    QCoro::Task<void> show = showFileViewer(ContainerNames::plaintextName(path), attempt.plaintext);
+    QCoro::Task<void> show = showFileViewer(ContainerNames::plaintextName(path), attempt.plaintext,
+                                            std::move(attempt.preview));
     co_await std::move(show);
 }
 
-QCoro::Task<void> EncryptedFilesBrowser::showFileViewer(QString name, Plaintext plaintext) {
+QCoro::Task<void> EncryptedFilesBrowser::showFileViewer(QString name, Plaintext plaintext,
+                                                        PlaintextPreview preview) {
     const QPointer<EncryptedFilesBrowser> self(this);
     if (!m_navigator) {
         co_return;
     }
     FileViewerDialog* dialog = nullptr;
     try {
-        dialog = new FileViewerDialog(name, static_cast<qint64>(plaintext->size()), m_navigator);
+        dialog = new FileViewerDialog(name, static_cast<qint64>(plaintext->size()), preview,
+                                      m_navigator);
         m_navigator->track(dialog);
+        m_viewers.removeAll(nullptr);
+        m_viewers.append(dialog);
         connect(dialog, &FileViewerDialog::saveRequested, this, [this, name, plaintext] {
             // Runs on while the viewer stays open; it ends on its own.
             QCoro::Task<void> save = saveDecryptedCopy(name, plaintext);
@@ -359,6 +378,7 @@ QCoro::Task<void> EncryptedFilesBrowser::showFileViewer(QString name, Plaintext 
 }
 
 QCoro::Task<void> EncryptedFilesBrowser::saveDecryptedCopy(QString name, Plaintext plaintext) {
+    QThreadPool* const worker = m_services.pools().screenWork();
     const QPointer<EncryptedFilesBrowser> self(this);
     ui::UserPrompts& prompts = m_prompts;
     QCoro::Task<QString> pick =
@@ -370,7 +390,7 @@ QCoro::Task<void> EncryptedFilesBrowser::saveDecryptedCopy(QString name, Plainte
     QString failure;
     try {
         QCoro::Task<void> write =
-            runOnWorker<void>(workers(), [target, plaintext](const ProgressReport&) {
+            runOnWorker<void>(worker, [target, plaintext](const ProgressReport&) {
                 // Written beside the target and renamed over it, so a failure keeps the old file.
                 QSaveFile file(target);
                 const auto size = static_cast<qint64>(plaintext->size());
@@ -396,9 +416,10 @@ QCoro::Task<void> EncryptedFilesBrowser::saveDecryptedCopy(QString name, Plainte
 }
 
 QCoro::Task<void> EncryptedFilesBrowser::openWithDefaultApp(QString name, Plaintext plaintext) {
+    QThreadPool* const worker = m_services.pools().screenWork();
     const QPointer<EncryptedFilesBrowser> self(this);
     ui::UserPrompts& prompts = m_prompts;
-    OpenedPlaintextFiles& opened = OpenedPlaintextFiles::instance();
+    OpenedPlaintextFiles& opened = m_openedFiles;
     const std::shared_ptr<platform::DefaultApplication> opener = m_opener;
     const std::chrono::milliseconds lifetime = m_openedFileLifetime;
     QString file;
@@ -406,7 +427,7 @@ QCoro::Task<void> EncryptedFilesBrowser::openWithDefaultApp(QString name, Plaint
     QString failure;
     try {
         QCoro::Task<QString> write =
-            runOnWorker<QString>(workers(), [name, plaintext](const ProgressReport&) {
+            runOnWorker<QString>(worker, [name, plaintext](const ProgressReport&) {
                 return OpenedPlaintextFiles::write(name,
                                                    reinterpret_cast<const char*>(plaintext->data()),
                                                    static_cast<qint64>(plaintext->size()));
@@ -416,7 +437,7 @@ QCoro::Task<void> EncryptedFilesBrowser::openWithDefaultApp(QString name, Plaint
         opened.keep(file);
         QCoro::Task<platform::DefaultApplication::Result> open =
             runOnWorker<platform::DefaultApplication::Result>(
-                workers(), [opener, file](const ProgressReport&) { return opener->open(file); });
+                worker, [opener, file](const ProgressReport&) { return opener->open(file); });
         result = co_await std::move(open);
     } catch (const std::exception& error) {
         failure = errorTextOf(error);
@@ -451,18 +472,99 @@ QCoro::Task<void> EncryptedFilesBrowser::deleteEncryptedFile(QString path) {
     if (!self || answer != QDialog::Accepted) {
         co_return;
     }
-    bool deleted = false;
-    QString failure;
+    QCoro::Task<Removal> remove = removeContainer(path);
+    const Removal removal = co_await std::move(remove);
+    if (!self) {
+        co_return;
+    }
+    if (removal.deleted) {
+        emit filesChanged();
+    }
+    if (!removal.failure.isEmpty()) {
+        prompts.showMessage(QStringLiteral("Error deleting file: ") + removal.failure);
+        co_return;
+    }
+    prompts.showMessage(QStringLiteral("File deleted successfully"));
+}
+
+QCoro::Task<void> EncryptedFilesBrowser::deleteEncryptedFiles(QStringList paths) {
+    if (paths.size() == 1) {
+        QCoro::Task<void> one = deleteEncryptedFile(paths.first());
+        co_await std::move(one);
+        co_return;
+    }
+    if (paths.isEmpty()) {
+        co_return;
+    }
+    const QPointer<EncryptedFilesBrowser> self(this);
+    ui::UserPrompts& prompts = m_prompts;
+    using Kind = ui::DialogBlock::Kind;
+    QStringList names;
+    for (const QString& path : std::as_const(paths)) {
+        names << ContainerNames::fileName(path);
+    }
+    ui::DialogContent question{
+        QStringLiteral("Delete Files?"),
+        {{Kind::text, QStringLiteral("Are you sure you want to permanently delete these %1 "
+                                     "encrypted files?")
+                          .arg(paths.size())},
+         {Kind::list, bulletedLines(names), 150},
+         {Kind::failure, QStringLiteral("This action cannot be undone.")}},
+        QStringLiteral("Delete"),
+        QStringLiteral("Cancel")};
+    question.objectName = QStringLiteral("deleteFilesDialog");
+    QCoro::Task<bool> ask = prompts.askDialog(std::move(question));
+    if (!co_await std::move(ask) || !self) {
+        co_return;
+    }
+
+    QStringList deleted;
+    QStringList failed;
+    bool anyGone = false;
+    for (const QString& path : std::as_const(paths)) {
+        QCoro::Task<Removal> remove = removeContainer(path);
+        const Removal removal = co_await std::move(remove);
+        anyGone = anyGone || removal.deleted;
+        if (removal.failure.isEmpty()) {
+            deleted << ContainerNames::fileName(path);
+        } else {
+            console(QStringLiteral("Error deleting file %1: %2").arg(path, removal.failure));
+            failed << ContainerNames::fileName(path) + QStringLiteral(": ") + removal.failure;
+        }
+        if (!self) {
+            co_return; // the screen is gone (a logout): no further file goes unseen
+        }
+    }
+    if (anyGone) {
+        emit filesChanged();
+    }
+    if (failed.isEmpty()) {
+        prompts.showMessage(fileCount(deleted.size()) + QStringLiteral(" deleted successfully"));
+        co_return;
+    }
+    prompts.showMessage(QStringLiteral("Error deleting %1 of ").arg(failed.size()) +
+                        fileCount(paths.size()));
+    QCoro::Task<bool> show = prompts.askDialog(outcomeReport(
+        QStringLiteral("Delete Results"), QStringLiteral("Deleted ") + fileCount(deleted.size()),
+        deleted, QStringLiteral("Failed to delete ") + fileCount(failed.size()), failed,
+        QStringLiteral("deleteResultsDialog")));
+    co_await std::move(show);
+}
+
+QCoro::Task<EncryptedFilesBrowser::Removal> EncryptedFilesBrowser::removeContainer(QString path) {
+    QThreadPool* const worker = m_services.pools().screenWork();
+    HiddenFilesService& hiddenFiles = m_services.hiddenFiles();
+    const QPointer<EncryptedFilesBrowser> self(this);
+    Removal removal;
     try {
-        QCoro::Task<void> remove = runOnWorker<void>(workers(), [path](const ProgressReport&) {
+        QCoro::Task<void> remove = runOnWorker<void>(worker, [path](const ProgressReport&) {
             if (::unlink(QFile::encodeName(path).constData()) != 0) {
                 throw engine::systemError("Cannot delete file", errno, path.toStdString());
             }
         });
         co_await std::move(remove);
-        deleted = true;
-        QCoro::Task<services::HiddenFilesMap> readRegistry =
-            HiddenFilesService::instance().getHiddenFiles();
+        removal.deleted = true;
+        QCoro::Task<services::HiddenFilesMap> readRegistry = hiddenFiles.getHiddenFiles();
         const services::HiddenFilesMap registry = co_await std::move(readRegistry);
         std::optional<QString> storedPath;
         for (const auto& [stored, original] : registry) {
@@ -475,36 +577,27 @@ QCoro::Task<void> EncryptedFilesBrowser::deleteEncryptedFile(QString path) {
         if (storedPath) {
             const QString stored = *storedPath;
             QCoro::Task<bool> check = runOnWorker<bool>(
-                workers(), [stored](const ProgressReport&) { return QFileInfo::exists(stored); });
+                worker, [stored](const ProgressReport&) { return QFileInfo::exists(stored); });
             if (co_await std::move(check)) {
                 storedPath.reset();
             }
         }
         if (storedPath) {
-            QCoro::Task<void> forget =
-                HiddenFilesService::instance().removeFromHiddenFiles(*storedPath);
+            QCoro::Task<void> forget = hiddenFiles.removeFromHiddenFiles(*storedPath);
             co_await std::move(forget);
         }
     } catch (const std::exception& error) {
-        failure = errorTextOf(error);
+        removal.failure = errorTextOf(error);
     }
-    if (deleted) {
+    if (removal.deleted) {
         // The file is gone even when the registry could not be updated: no row may point at it.
         ManuallyEncryptedFiles::remove(path);
+        if (self) {
+            m_files.removeAll(path);
+            forgetKey(path);
+        }
     }
-    if (!self) {
-        co_return;
-    }
-    if (deleted) {
-        m_files.removeAll(path);
-        forgetKey(path);
-        emit filesChanged();
-    }
-    if (!failure.isEmpty()) {
-        prompts.showMessage(QStringLiteral("Error deleting file: ") + failure);
-        co_return;
-    }
-    prompts.showMessage(QStringLiteral("File deleted successfully"));
+    co_return removal;
 }
 
 QCoro::Task<void> EncryptedFilesBrowser::manageKeys() {
@@ -519,29 +612,58 @@ QCoro::Task<void> EncryptedFilesBrowser::manageKeys() {
         co_return;
     }
     // Every key goes, the last one that opened a file too.
+    closeViewers();
     m_keys.clear();
     m_lastUsedKey.reset();
     emit keysChanged(0);
     m_prompts.showMessage(QStringLiteral("All session keys cleared"));
 }
 
-QCoro::Task<EncryptedFilesBrowser::FileStatus> EncryptedFilesBrowser::fileStatus(QString path) {
-    FileStatus status;
-    try {
-        QCoro::Task<bool> hidden = HiddenFilesService::instance().isFileHidden(path);
-        status.hidden = co_await std::move(hidden);
-    } catch (const std::exception&) {
-        status.hidden = false;
+void EncryptedFilesBrowser::closeViewers() {
+    for (const QPointer<QDialog>& viewer : std::as_const(m_viewers)) {
+        if (viewer) {
+            viewer->reject();
+        }
     }
+    m_viewers.clear();
+}
+
+QCoro::Task<QList<EncryptedFilesBrowser::FileStatus>>
+EncryptedFilesBrowser::fileStatuses(QStringList paths) {
+    QThreadPool* const worker = m_services.pools().screenWork();
+    HiddenFilesService& hiddenFiles = m_services.hiddenFiles();
+    // A registry that cannot be read hides nothing, as a failed check reads "not hidden".
+    QSet<QString> hidden;
     try {
-        const QString original = ContainerNames::originalPath(path);
-        QCoro::Task<bool> gone = runOnWorker<bool>(
-            workers(), [original](const ProgressReport&) { return !QFileInfo::exists(original); });
-        status.originalDeleted = co_await std::move(gone);
+        QCoro::Task<services::HiddenFilesMap> readRegistry = hiddenFiles.getHiddenFiles();
+        const services::HiddenFilesMap registry = co_await std::move(readRegistry);
+        for (const auto& entry : registry) {
+            hidden.insert(entry.second);
+        }
     } catch (const std::exception&) {
-        status.originalDeleted = false;
+        hidden.clear();
     }
-    co_return status;
+    QList<bool> gone(paths.size(), false);
+    try {
+        QCoro::Task<QList<bool>> check =
+            runOnWorker<QList<bool>>(worker, [paths](const ProgressReport&) {
+                QList<bool> missing;
+                missing.reserve(paths.size());
+                for (const QString& path : paths) {
+                    missing << !QFileInfo::exists(ContainerNames::originalPath(path));
+                }
+                return missing;
+            });
+        gone = co_await std::move(check);
+    } catch (const std::exception&) {
+        gone.fill(false);
+    }
+    QList<FileStatus> statuses;
+    statuses.reserve(paths.size());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        statuses << FileStatus{hidden.contains(paths[i]), gone[i]};
+    }
+    co_return statuses;
 }
 
 } // namespace selvarin::screens

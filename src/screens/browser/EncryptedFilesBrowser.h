@@ -1,9 +1,13 @@
 #pragma once
 
+#include "screens/browser/FileStatusLine.h"
 #include "screens/browser/PlaintextForViewing.h"
+#include "screens/browser/PlaintextPreview.h"
 
 #include <QCoroTask>
+#include <QDialog>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -15,12 +19,17 @@
 namespace selvarin::platform {
 class DefaultApplication;
 }
+namespace selvarin::services {
+class AppServices;
+}
 namespace selvarin::ui {
 class Navigator;
 class UserPrompts;
 } // namespace selvarin::ui
 
 namespace selvarin::screens {
+
+class OpenedPlaintextFiles;
 
 // The state and the actions of the encrypted files browser: the listed containers, the keys typed
 // during this visit, and viewing, opening, saving, deleting and finding containers. Every action
@@ -29,13 +38,11 @@ namespace selvarin::screens {
 class EncryptedFilesBrowser final : public QObject {
     Q_OBJECT
 public:
-    struct FileStatus {
-        bool hidden = false;
-        bool originalDeleted = false;
-    };
+    using FileStatus = FileStatusLine::Status;
 
     // Dialogs of the browser's own open over the navigator's pages and are known to it.
-    EncryptedFilesBrowser(ui::Navigator* navigator, ui::UserPrompts& prompts,
+    EncryptedFilesBrowser(services::AppServices& services, OpenedPlaintextFiles& openedFiles,
+                          ui::Navigator* navigator, ui::UserPrompts& prompts,
                           std::shared_ptr<platform::DefaultApplication> opener,
                           QObject* parent = nullptr);
     ~EncryptedFilesBrowser() override;
@@ -54,9 +61,13 @@ public:
     // Asks for the key if needed, decrypts without leaving plaintext on disk, shows the viewer.
     QCoro::Task<void> viewEncryptedFile(QString path);
     QCoro::Task<void> deleteEncryptedFile(QString path);
+    // One file as deleteEncryptedFile; several with one confirmation that lists them all and a
+    // report of what became of each.
+    QCoro::Task<void> deleteEncryptedFiles(QStringList paths);
     QCoro::Task<void> manageKeys();
 
-    [[nodiscard]] static QCoro::Task<FileStatus> fileStatus(QString path);
+    // The status of each path, in order, from one read of the hidden-files registry.
+    [[nodiscard]] QCoro::Task<QList<FileStatus>> fileStatuses(QStringList paths);
 
     // How long a file handed to the default application stays on disk.
     static constexpr std::chrono::milliseconds openedFileLifetime{30'000};
@@ -74,15 +85,27 @@ private:
     struct ViewAttempt {
         bool wrongKey = false;
         Plaintext plaintext;
+        PlaintextPreview preview;
     };
 
-    QCoro::Task<void> showFileViewer(QString name, Plaintext plaintext);
+    QCoro::Task<void> showFileViewer(QString name, Plaintext plaintext, PlaintextPreview preview);
+    // Open viewers show content that only a cached key could open: they go with the keys.
+    void closeViewers();
     QCoro::Task<void> saveDecryptedCopy(QString name, Plaintext plaintext);
     QCoro::Task<void> openWithDefaultApp(QString name, Plaintext plaintext);
+    // Deletes the container and forgets it everywhere; the error text when that failed. The
+    // file may be gone even then: deleted says so.
+    struct Removal {
+        bool deleted = false;
+        QString failure;
+    };
+    QCoro::Task<Removal> removeContainer(QString path);
     void setLoading(bool loading);
     void cacheKey(const QString& path, const QString& key);
     void forgetKey(const QString& path);
 
+    services::AppServices& m_services;
+    OpenedPlaintextFiles& m_openedFiles;
     QPointer<ui::Navigator> m_navigator;
     ui::UserPrompts& m_prompts;
     std::shared_ptr<platform::DefaultApplication> m_opener;
@@ -91,6 +114,7 @@ private:
     int m_loadGeneration = 0;
     QHash<QString, QString> m_keys;
     std::optional<QString> m_lastUsedKey;
+    QList<QPointer<QDialog>> m_viewers;
     std::chrono::milliseconds m_openedFileLifetime = openedFileLifetime;
 };
 

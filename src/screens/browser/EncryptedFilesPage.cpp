@@ -1,18 +1,20 @@
 #include "screens/browser/EncryptedFilesPage.h"
 
-#include "screens/browser/EncryptedFileRow.h"
 #include "screens/browser/EncryptedFilesBrowser.h"
+#include "screens/browser/EncryptedFilesModel.h"
+#include "screens/browser/EncryptedFilesView.h"
+#include "screens/common/PageParts.h"
 #include "ui/Icons.h"
 
 #include "platform/DefaultApplication.h"
 #include "ui/AppBar.h"
 #include "ui/Navigator.h"
+#include "ui/Theme.h"
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QPointer>
-#include <QProgressBar>
-#include <QScrollArea>
+#include <QLineEdit>
+#include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -23,10 +25,14 @@ namespace {
 
 enum BodyPage { LoadingPage = 0, EmptyPage = 1, ListPage = 2 };
 
+constexpr int browseButtonSize = 56;
+constexpr int browseButtonMargin = 16;
+
 QToolButton* actionButton(const QString& name, const QString& tip, const QIcon& icon) {
     auto* button = new QToolButton;
     button->setObjectName(name);
     button->setToolTip(tip);
+    button->setAccessibleName(tip);
     button->setIcon(icon);
     button->setAutoRaise(true);
     return button;
@@ -39,7 +45,9 @@ void start(QCoro::Task<void> task) {
 
 } // namespace
 
-EncryptedFilesPage::EncryptedFilesPage(ui::Navigator* navigator, ui::UserPrompts& prompts,
+EncryptedFilesPage::EncryptedFilesPage(services::AppServices& services,
+                                       OpenedPlaintextFiles& openedFiles, ui::Navigator* navigator,
+                                       ui::UserPrompts& prompts,
                                        std::shared_ptr<platform::DefaultApplication> opener,
                                        QWidget* parent)
     : QWidget(parent)
@@ -48,7 +56,8 @@ EncryptedFilesPage::EncryptedFilesPage(ui::Navigator* navigator, ui::UserPrompts
     if (!opener) {
         opener = platform::DefaultApplication::system();
     }
-    m_browser = new EncryptedFilesBrowser(navigator, prompts, std::move(opener), this);
+    m_browser = new EncryptedFilesBrowser(services, openedFiles, navigator, prompts,
+                                          std::move(opener), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -58,9 +67,9 @@ EncryptedFilesPage::EncryptedFilesPage(ui::Navigator* navigator, ui::UserPrompts
             m_navigator->pop();
         }
     });
-    m_manageKeys =
-        actionButton(QStringLiteral("manageKeysButton"), QStringLiteral("Manage Keys"),
-                     QIcon(ui::drawScreenIcon(ui::ScreenIcon::closedPadlock, Qt::white, 24)));
+    m_manageKeys = actionButton(
+        QStringLiteral("manageKeysButton"), QStringLiteral("Manage Keys"),
+        QIcon(ui::drawScreenIcon(ui::ScreenIcon::closedPadlock, ui::theme::primaryText, 24)));
     m_manageKeys->hide();
     auto* scan =
         actionButton(QStringLiteral("scanDirectoryButton"), QStringLiteral("Scan Directory"),
@@ -78,12 +87,7 @@ EncryptedFilesPage::EncryptedFilesPage(ui::Navigator* navigator, ui::UserPrompts
     m_body->setObjectName(QStringLiteral("body"));
     auto* loading = new QWidget;
     auto* loadingLayout = new QVBoxLayout(loading);
-    auto* indicator = new QProgressBar;
-    indicator->setObjectName(QStringLiteral("loadingIndicator"));
-    indicator->setRange(0, 0);
-    indicator->setTextVisible(false);
-    indicator->setMaximumWidth(240);
-    loadingLayout->addWidget(indicator, 0, Qt::AlignCenter);
+    loadingLayout->addWidget(makeBusyIndicator(240), 0, Qt::AlignCenter);
     m_body->addWidget(loading);
 
     auto* empty = new QWidget;
@@ -91,8 +95,7 @@ EncryptedFilesPage::EncryptedFilesPage(ui::Navigator* navigator, ui::UserPrompts
     auto* emptyLayout = new QVBoxLayout(empty);
     emptyLayout->addStretch();
     auto* openLock = new QLabel;
-    openLock->setPixmap(
-        ui::drawScreenIcon(ui::ScreenIcon::openPadlock, QColor(0x9E, 0x9E, 0x9E), 96));
+    openLock->setPixmap(ui::drawScreenIcon(ui::ScreenIcon::openPadlock, ui::theme::mutedIcon, 96));
     emptyLayout->addWidget(openLock, 0, Qt::AlignHCenter);
     auto* none = new QLabel(QStringLiteral("No encrypted files found"));
     none->setObjectName(QStringLiteral("emptyTitle"));
@@ -102,30 +105,57 @@ EncryptedFilesPage::EncryptedFilesPage(ui::Navigator* navigator, ui::UserPrompts
     emptyLayout->addStretch();
     m_body->addWidget(empty);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("fileList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_rows = new QWidget;
-    m_rowsLayout = new QVBoxLayout(m_rows);
-    m_rowsLayout->addStretch();
-    scroll->setWidget(m_rows);
-    m_body->addWidget(scroll);
+    auto* listPage = new QWidget;
+    auto* listLayout = new QVBoxLayout(listPage);
+    listLayout->setContentsMargins(8, 8, 8, 0);
+    m_filter = new QLineEdit;
+    m_filter->setObjectName(QStringLiteral("filterField"));
+    m_filter->setPlaceholderText(QStringLiteral("Filter by name"));
+    m_filter->setClearButtonEnabled(true);
+    m_filter->setAccessibleName(QStringLiteral("Filter by name"));
+    listLayout->addWidget(m_filter);
+    m_model = new EncryptedFilesModel(
+        // The browser is the page's too and outlives every look-up the model starts.
+        [browser = m_browser](QStringList paths) {
+            return browser->fileStatuses(std::move(paths));
+        },
+        this);
+    m_filtered = new QSortFilterProxyModel(this);
+    m_filtered->setSourceModel(m_model);
+    m_filtered->setFilterRole(EncryptedFilesModel::NameRole);
+    m_filtered->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_list = new EncryptedFilesView;
+    m_list->setObjectName(QStringLiteral("fileList"));
+    m_list->setAccessibleName(QStringLiteral("Encrypted files"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setModel(m_filtered);
+    m_list->setBottomRoom(browseButtonSize + 2 * browseButtonMargin);
+    listLayout->addWidget(m_list, 1);
+    m_body->addWidget(listPage);
     layout->addWidget(m_body, 1);
 
     m_browse = new QToolButton(this);
     m_browse->setObjectName(QStringLiteral("browseButton"));
     m_browse->setText(QStringLiteral("+"));
     m_browse->setToolTip(QStringLiteral("Browse for encrypted file"));
-    m_browse->setFixedSize(56, 56);
-    m_browse->setStyleSheet(QStringLiteral("QToolButton { border-radius: 28px; background: "
-                                           "#2196f3; color: white; font-size: 24px; }"));
+    m_browse->setFixedSize(browseButtonSize, browseButtonSize);
+    m_browse->setAccessibleName(QStringLiteral("Browse for encrypted file"));
+    m_browse->setStyleSheet(
+        QStringLiteral("QToolButton { border-radius: 28px; background: %1;"
+                       " color: %2; font-size: 24px; }")
+            .arg(ui::theme::buttonBackground.name(), ui::theme::primaryText.name()));
     m_browse->raise();
 
     EncryptedFilesBrowser* browser = m_browser;
     connect(scan, &QToolButton::clicked, this, [browser] { start(browser->scanDirectory()); });
     connect(refresh, &QToolButton::clicked, this,
             [browser] { start(browser->loadEncryptedFiles()); });
+    connect(m_filter, &QLineEdit::textChanged, m_filtered,
+            &QSortFilterProxyModel::setFilterFixedString);
+    connect(m_list, &EncryptedFilesView::viewRequested, this,
+            [browser](const QString& path) { start(browser->viewEncryptedFile(path)); });
+    connect(m_list, &EncryptedFilesView::deleteRequested, this,
+            [browser](const QStringList& paths) { start(browser->deleteEncryptedFiles(paths)); });
     connect(m_manageKeys, &QToolButton::clicked, this, [browser] { start(browser->manageKeys()); });
     connect(m_browse, &QToolButton::clicked, this, [browser] { start(browser->browseForFile()); });
     connect(m_browser, &EncryptedFilesBrowser::keysChanged, this,
@@ -149,31 +179,8 @@ EncryptedFilesPage::EncryptedFilesPage(ui::Navigator* navigator, ui::UserPrompts
 EncryptedFilesPage::~EncryptedFilesPage() = default;
 
 void EncryptedFilesPage::showFiles() {
-    while (m_rowsLayout->count() > 1) {
-        QLayoutItem* item = m_rowsLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
     const QStringList& files = m_browser->files();
-    for (int i = 0; i < files.size(); ++i) {
-        auto* row = new EncryptedFileRow(files[i]);
-        m_rowsLayout->insertWidget(i, row);
-        EncryptedFilesBrowser* browser = m_browser;
-        connect(row, &EncryptedFileRow::viewRequested, this,
-                [browser](const QString& path) { start(browser->viewEncryptedFile(path)); });
-        connect(row, &EncryptedFileRow::deleteRequested, this,
-                [browser](const QString& path) { start(browser->deleteEncryptedFile(path)); });
-        // Each row finds its own status when it is built.
-        const QPointer<EncryptedFileRow> target(row);
-        [](QPointer<EncryptedFileRow> target, QString path) -> QCoro::Task<void> {
-            QCoro::Task<EncryptedFilesBrowser::FileStatus> find =
-                EncryptedFilesBrowser::fileStatus(path);
-            const EncryptedFilesBrowser::FileStatus status = co_await std::move(find);
-            if (target) {
-                target->setStatus(status.hidden, status.originalDeleted);
-            }
-        }(target, files[i]);
-    }
+    m_model->sync(files);
     m_body->setCurrentIndex(files.isEmpty() ? EmptyPage : ListPage);
 }
 
@@ -183,7 +190,8 @@ void EncryptedFilesPage::resizeEvent(QResizeEvent* event) {
 }
 
 void EncryptedFilesPage::placeBrowseButton() {
-    m_browse->move(width() - m_browse->width() - 16, height() - m_browse->height() - 16);
+    m_browse->move(width() - m_browse->width() - browseButtonMargin,
+                   height() - m_browse->height() - browseButtonMargin);
     m_browse->raise();
 }
 

@@ -4,9 +4,10 @@
 
 #include <memory>
 
+class QLineEdit;
+class QSortFilterProxyModel;
 class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
 
 namespace selvarin::platform {
 class DefaultApplication;
@@ -16,9 +17,17 @@ class Navigator;
 class UserPrompts;
 } // namespace selvarin::ui
 
+namespace selvarin::services {
+class AppServices;
+}
+
 namespace selvarin::screens {
 
+class OpenedPlaintextFiles;
+
 class EncryptedFilesBrowser;
+class EncryptedFilesModel;
+class EncryptedFilesView;
 
 // The encrypted files browser, pushed over the home screen. It lists the containers the encrypt
 // flow made and those in watched folders, and lets the user view, open, save and delete them.
@@ -27,12 +36,15 @@ class EncryptedFilesPage final : public QWidget {
     Q_OBJECT
 public:
     // prompts must outlive the page. The list starts loading at once.
-    EncryptedFilesPage(ui::Navigator* navigator, ui::UserPrompts& prompts,
+    EncryptedFilesPage(services::AppServices& services, OpenedPlaintextFiles& openedFiles,
+                       ui::Navigator* navigator, ui::UserPrompts& prompts,
                        std::shared_ptr<platform::DefaultApplication> opener = {},
                        QWidget* parent = nullptr);
     ~EncryptedFilesPage() override;
 
     [[nodiscard]] EncryptedFilesBrowser& browser() { return *m_browser; }
+    [[nodiscard]] EncryptedFilesView& list() { return *m_list; }
+    [[nodiscard]] EncryptedFilesModel& model() { return *m_model; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -44,8 +56,10 @@ private:
     ui::Navigator* m_navigator;
     EncryptedFilesBrowser* m_browser;
     QStackedWidget* m_body;
-    QWidget* m_rows;
-    QVBoxLayout* m_rowsLayout;
+    EncryptedFilesModel* m_model;
+    QSortFilterProxyModel* m_filtered;
+    QLineEdit* m_filter;
+    EncryptedFilesView* m_list;
     QToolButton* m_manageKeys;
     QToolButton* m_browse;
 };

@@ -1,5 +1,7 @@
 #include "screens/browser/FileTypeIcon.h"
 
+#include "ui/Theme.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -58,26 +60,26 @@ FileTypeIcon::Type FileTypeIcon::typeOf(const QString& fileName) {
 QColor FileTypeIcon::colorOf(Type type) {
     switch (type) {
     case Type::Document:
-        return QColor(0x21, 0x96, 0xF3); // blue
+        return ui::theme::documentFile;
     case Type::Table:
-        return QColor(0x4C, 0xAF, 0x50); // green
+        return ui::theme::tableFile;
     case Type::SlideShow:
-        return QColor(0xFF, 0x98, 0x00); // orange
+        return ui::theme::slideShowFile;
     case Type::Pdf:
-        return QColor(0xF4, 0x43, 0x36); // red
+        return ui::theme::pdfFile;
     case Type::Image:
-        return QColor(0x9C, 0x27, 0xB0); // purple
+        return ui::theme::imageFile;
     case Type::Film:
-        return QColor(0xE9, 0x1E, 0x63); // pink
+        return ui::theme::filmFile;
     case Type::Audio:
-        return QColor(0x00, 0xBC, 0xD4); // cyan
+        return ui::theme::audioFile;
     case Type::Archive:
-        return QColor(0x79, 0x55, 0x48); // brown
+        return ui::theme::archiveFile;
     case Type::Text:
     case Type::Generic:
         break;
     }
-    return QColor(0x9E, 0x9E, 0x9E); // grey
+    return ui::theme::otherFile;
 }
 
 QString FileTypeIcon::tagOf(Type type) {

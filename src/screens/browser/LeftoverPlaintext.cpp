@@ -1,10 +1,9 @@
 #include "screens/browser/LeftoverPlaintext.h"
 
-#include "screens/browser/OpenedPlaintextFiles.h"
-#include "screens/browser/PlaintextForViewing.h"
 #include "screens/common/ScreenText.h"
 
 #include "records/AppPaths.h"
+#include "records/PrivateTemporaryFolder.h"
 
 #include <filesystem>
 #include <string_view>
@@ -18,8 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool isPlaintextFolder(const std::string& name) {
-    for (const std::string_view prefix :
-         {PlaintextForViewing::folderPrefix, OpenedPlaintextFiles::folderPrefix}) {
+    for (const std::string_view prefix : records::PrivateTemporaryFolder::prefixes) {
         if (name.starts_with(prefix)) {
             return true;
         }

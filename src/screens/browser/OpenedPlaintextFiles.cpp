@@ -2,13 +2,12 @@
 
 #include "engine/Console.h"
 #include "engine/EngineError.h"
-#include "records/AppPaths.h"
+#include "records/PrivateTemporaryFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTimer>
 
 namespace selvarin::screens {
@@ -31,11 +30,6 @@ QString safeName(const QString& name) {
 
 } // namespace
 
-OpenedPlaintextFiles& OpenedPlaintextFiles::instance() {
-    static OpenedPlaintextFiles files;
-    return files;
-}
-
 OpenedPlaintextFiles::OpenedPlaintextFiles() {
     if (QCoreApplication::instance() != nullptr) {
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
@@ -48,13 +42,7 @@ OpenedPlaintextFiles::~OpenedPlaintextFiles() {
 }
 
 QString OpenedPlaintextFiles::write(const QString& name, const char* data, qint64 size) {
-    QTemporaryDir folder(records::AppPaths::temporaryFolder() + QLatin1Char('/') +
-                         QLatin1String(folderPrefix) + QStringLiteral("XXXXXX"));
-    if (!folder.isValid()) {
-        throw engine::FileSystemError("Cannot create a temporary folder: " +
-                                          folder.errorString().toStdString(),
-                                      records::AppPaths::temporaryFolder().toStdString());
-    }
+    records::PrivateTemporaryFolder folder(records::PrivateTemporaryFolder::openingPrefix);
     const QString path = folder.path() + QLatin1Char('/') + safeName(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data, size) != size ||
@@ -63,7 +51,7 @@ QString OpenedPlaintextFiles::write(const QString& name, const char* data, qint6
                                       path.toStdString());
     }
     file.close();
-    folder.setAutoRemove(false);
+    folder.keep();
     return path;
 }
 
@@ -85,7 +73,7 @@ void OpenedPlaintextFiles::removeNow(const QString& file) {
         printLine("Error deleting temporary file: " + file.toStdString());
     }
     // Whatever the application put beside it (lock files, autosaves) goes with the folder.
-    if (QFileInfo::exists(folder) && !QDir(folder).removeRecursively()) {
+    if (!records::PrivateTemporaryFolder::remove(folder)) {
         printLine("Error deleting temporary folder: " + folder.toStdString());
     }
 }
@@ -94,7 +82,7 @@ void OpenedPlaintextFiles::removeAll() {
     const QSet<QString> folders = m_folders;
     m_folders.clear();
     for (const QString& folder : folders) {
-        if (QFileInfo::exists(folder) && !QDir(folder).removeRecursively()) {
+        if (!records::PrivateTemporaryFolder::remove(folder)) {
             printLine("Error deleting temporary folder: " + folder.toStdString());
         }
     }

@@ -11,14 +11,15 @@ namespace selvarin::screens {
 // Decrypted files handed to other applications. Each lives in a folder of its own under the
 // system temporary folder ("{temp}/selvarin-open-XXXXXX", readable by this user only); the folder
 // is removed when its time is up, and every folder still here is removed when the application
-// quits, so no plaintext outlives the process that wrote it.
+// quits, so no plaintext outlives the process that wrote it. One per process, built by the
+// application root.
 class OpenedPlaintextFiles final : public QObject {
     Q_OBJECT
 public:
-    static OpenedPlaintextFiles& instance();
+    OpenedPlaintextFiles();
     ~OpenedPlaintextFiles() override;
-
-    static constexpr const char* folderPrefix = "selvarin-open-";
+    OpenedPlaintextFiles(const OpenedPlaintextFiles&) = delete;
+    OpenedPlaintextFiles& operator=(const OpenedPlaintextFiles&) = delete;
 
     // Blocking: run it on a worker. Writes the bytes as "{folder}/{name}" in a new private folder
     // and returns the file's path; a failure leaves no folder behind.
@@ -32,8 +33,6 @@ public:
     [[nodiscard]] int count() const { return static_cast<int>(m_folders.size()); }
 
 private:
-    OpenedPlaintextFiles();
-
     QSet<QString> m_folders;
 };
 

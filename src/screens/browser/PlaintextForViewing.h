@@ -8,12 +8,8 @@
 
 namespace selvarin::screens {
 
-// A container's content read into memory without a decrypted file staying anywhere.
-//
-// The container is copied into a folder of its own under the system temporary folder
-// ("{temp}/selvarin-view-XXXXXX", readable by this user only), decrypted there to
-// "temp_decrypted_{ms}.decrypted", read into memory, and the folder with both files is removed
-// before this returns or fails. Nothing is written next to the container.
+// A container's content decrypted straight into memory: no file is written anywhere, and a
+// damaged container yields nothing at all.
 class PlaintextForViewing final {
 public:
     using Plaintext = std::shared_ptr<const engine::SecureBytes>;
@@ -22,9 +18,6 @@ public:
 
     // Blocking: run it on a worker. Fails with the engine's errors (a wrong key included).
     [[nodiscard]] static Plaintext decrypt(const QString& containerPath, const QString& key);
-
-    // The prefix of the private folders, for tests that look for leftovers.
-    static constexpr const char* folderPrefix = "selvarin-view-";
 };
 
 } // namespace selvarin::screens

@@ -1,16 +1,18 @@
 #include "screens/common/PageParts.h"
 
+#include "ui/Theme.h"
+
 #include <QProgressBar>
 #include <QPushButton>
 
 namespace selvarin::screens {
 
-QWidget* makeBusyIndicator() {
+QWidget* makeBusyIndicator(int maxWidth) {
     auto* spinner = new QProgressBar;
     spinner->setObjectName(QStringLiteral("loadingIndicator"));
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
-    spinner->setMaximumWidth(160);
+    spinner->setMaximumWidth(maxWidth);
     return spinner;
 }
 
@@ -19,8 +21,8 @@ QPushButton* makeColoredButton(const QString& text, const QString& objectName,
     auto* button = new QPushButton(text);
     button->setObjectName(objectName);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; }"
-                                         "QPushButton:disabled { background: #555; }")
-                              .arg(background.name()));
+                                         "QPushButton:disabled { background: %2; }")
+                              .arg(background.name(), ui::theme::disabledButtonBackground.name()));
     return button;
 }
 

@@ -8,12 +8,8 @@ class QPushButton;
 
 namespace selvarin::screens {
 
-// Button colours beyond the theme's blue.
-inline const QColor startGreen(56, 142, 60);
-inline const QColor stopRed(211, 47, 47);
-
 // The spinner a screen shows while it loads.
-[[nodiscard]] QWidget* makeBusyIndicator();
+[[nodiscard]] QWidget* makeBusyIndicator(int maxWidth = 160);
 
 // A push button with its own background colour.
 [[nodiscard]] QPushButton* makeColoredButton(const QString& text, const QString& objectName,

@@ -9,6 +9,7 @@
 #include "ui/AppBar.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
+#include "ui/Theme.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -28,9 +29,8 @@ using records::PreferencesStore;
 namespace {
 
 QString link(const QString& address) {
-    return QStringLiteral(
-               "<a style=\"color:#2196f3; text-decoration:underline\" href=\"%1\">%1</a>")
-        .arg(address.toHtmlEscaped());
+    return QStringLiteral("<a style=\"color:%2; text-decoration:underline\" href=\"%1\">%1</a>")
+        .arg(address.toHtmlEscaped(), ui::theme::accentText.name());
 }
 
 void openIfPossible(const QString& address) {
@@ -52,9 +52,10 @@ QString AgreementPage::privacyAddress() {
     return websiteAddress() + QStringLiteral("/privacy-policy/");
 }
 
-AgreementPage::AgreementPage(ui::Navigator* navigator, ui::MessageBar* messageBar,
-                             PageFactory makeLoginPage)
-    : m_navigator(navigator)
+AgreementPage::AgreementPage(PreferencesStore& store, ui::Navigator* navigator,
+                             ui::MessageBar* messageBar, PageFactory makeLoginPage)
+    : m_store(store)
+    , m_navigator(navigator)
     , m_messageBar(messageBar)
     , m_makeLoginPage(std::move(makeLoginPage)) {
     setObjectName(QStringLiteral("agreementPage"));
@@ -97,9 +98,8 @@ AgreementPage::AgreementPage(ui::Navigator* navigator, ui::MessageBar* messageBa
 
 void AgreementPage::agree() {
     try {
-        PreferencesStore& store = PreferencesStore::shared();
-        store.setBool(keys::agreed, true);
-        store.setBool(keys::hasCompletedSetup, true);
+        m_store.setBool(keys::agreed, true);
+        m_store.setBool(keys::hasCompletedSetup, true);
     } catch (const engine::EngineError& error) {
         printLine("Error saving agreement: " + error.text());
         m_messageBar->showMessage(QStringLiteral("Error saving agreement. Please try again."));
@@ -108,9 +108,10 @@ void AgreementPage::agree() {
     m_navigator->replaceTop(m_makeLoginPage());
 }
 
-AgreementChecker::AgreementChecker(ui::Navigator* navigator, ui::MessageBar* messageBar,
-                                   PageFactory makeLoginPage)
-    : m_layout(new QStackedLayout(this))
+AgreementChecker::AgreementChecker(PreferencesStore& store, ui::Navigator* navigator,
+                                   ui::MessageBar* messageBar, PageFactory makeLoginPage)
+    : m_store(store)
+    , m_layout(new QStackedLayout(this))
     , m_navigator(navigator)
     , m_messageBar(messageBar)
     , m_makeLoginPage(std::move(makeLoginPage)) {
@@ -133,12 +134,13 @@ AgreementChecker::AgreementChecker(ui::Navigator* navigator, ui::MessageBar* mes
 void AgreementChecker::checkAgreement() {
     bool accepted = false;
     try {
-        accepted = PreferencesStore::shared().getBool(keys::agreed).value_or(keys::agreedDefault);
+        accepted = m_store.getBool(keys::agreed).value_or(keys::agreedDefault);
     } catch (const std::exception& error) {
         printLine(std::string("Error in checkAgreement: ") + error.what());
     }
-    QWidget* next = accepted ? m_makeLoginPage()
-                             : new AgreementPage(m_navigator, m_messageBar, m_makeLoginPage);
+    QWidget* next = accepted
+                        ? m_makeLoginPage()
+                        : new AgreementPage(m_store, m_navigator, m_messageBar, m_makeLoginPage);
     m_layout->addWidget(next);
     m_layout->setCurrentWidget(next);
 }

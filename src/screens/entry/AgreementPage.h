@@ -11,6 +11,10 @@ class MessageBar;
 class Navigator;
 } // namespace selvarin::ui
 
+namespace selvarin::records {
+class PreferencesStore;
+}
+
 namespace selvarin::screens {
 
 using PageFactory = std::function<QWidget*()>;
@@ -19,7 +23,8 @@ using PageFactory = std::function<QWidget*()>;
 class AgreementPage final : public QWidget {
     Q_OBJECT
 public:
-    AgreementPage(ui::Navigator* navigator, ui::MessageBar* messageBar, PageFactory makeLoginPage);
+    AgreementPage(records::PreferencesStore& store, ui::Navigator* navigator,
+                  ui::MessageBar* messageBar, PageFactory makeLoginPage);
 
     // The two documents on the maker's web site.
     [[nodiscard]] static QString termsAddress();
@@ -28,6 +33,7 @@ public:
 private:
     void agree();
 
+    records::PreferencesStore& m_store;
     ui::Navigator* m_navigator;
     ui::MessageBar* m_messageBar;
     PageFactory m_makeLoginPage;
@@ -38,12 +44,13 @@ private:
 class AgreementChecker final : public QWidget {
     Q_OBJECT
 public:
-    AgreementChecker(ui::Navigator* navigator, ui::MessageBar* messageBar,
-                     PageFactory makeLoginPage);
+    AgreementChecker(records::PreferencesStore& store, ui::Navigator* navigator,
+                     ui::MessageBar* messageBar, PageFactory makeLoginPage);
 
 private:
     void checkAgreement();
 
+    records::PreferencesStore& m_store;
     QStackedLayout* m_layout;
     ui::Navigator* m_navigator;
     ui::MessageBar* m_messageBar;

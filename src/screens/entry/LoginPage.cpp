@@ -7,10 +7,11 @@
 #include "records/AppPaths.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
-#include "services/AccountService.h"
+#include "services/AppServices.h"
 #include "ui/AppBar.h"
 #include "ui/MaskedField.h"
 #include "ui/Navigator.h"
+#include "ui/Theme.h"
 
 #include <QCoroTask>
 #include <QFileInfo>
@@ -21,8 +22,6 @@
 #include <QVBoxLayout>
 
 namespace selvarin::screens {
-
-using services::AccountService;
 
 namespace {
 
@@ -35,25 +34,26 @@ QLabel* fieldLabel(const QString& text) {
 const QString noAccountYet = QStringLiteral("No account yet — use Set or Change Account Password");
 
 // Neither the account in the preferences nor a users file: nobody can log in yet.
-bool accountExists() {
-    return records::PreferencesStore::shared().getString(records::keys::accountPasswordHash) ||
+bool accountExists(const records::PreferencesStore& store) {
+    return store.getString(records::keys::accountPasswordHash) ||
            QFileInfo::exists(records::AppPaths::usersFile());
 }
 
-QCoro::Task<void> runPasswordChange(QPointer<LoginPage> page, QLabel* error) {
-    QCoro::Task<void> dialog = showChangePasswordDialog(page);
+QCoro::Task<void> runPasswordChange(services::AppServices* services, QPointer<LoginPage> page,
+                                    QLabel* error) {
+    QCoro::Task<void> dialog = showChangePasswordDialog(services->accounts(), page);
     co_await std::move(dialog);
     // The pointer to account creation is wrong once an account exists.
-    if (page && error->text() == noAccountYet && accountExists()) {
+    if (page && error->text() == noAccountYet && accountExists(services->store())) {
         error->clear();
         error->hide();
     }
 }
 
-QCoro::Task<void> runLogin(QPointer<LoginPage> page, QString userName, QString password,
-                           LoginPage::HomeFactory makeHomePage, QLabel* error,
-                           QPushButton* button) {
-    QCoro::Task<services::LoginResult> check = AccountService::instance().login(userName, password);
+QCoro::Task<void> runLogin(services::AppServices* services, QPointer<LoginPage> page,
+                           QString userName, QString password, LoginPage::HomeFactory makeHomePage,
+                           QLabel* error, QPushButton* button) {
+    QCoro::Task<services::LoginResult> check = services->accounts().login(userName, password);
     const services::LoginResult result = co_await std::move(check);
     if (!page) {
         co_return; // the screen went away meanwhile (a logout, a return to login)
@@ -61,7 +61,7 @@ QCoro::Task<void> runLogin(QPointer<LoginPage> page, QString userName, QString p
     button->setEnabled(true);
     if (!result.success) {
         error->setText(result.message == services::accountText::invalidCredentials &&
-                               !accountExists()
+                               !accountExists(services->store())
                            ? noAccountYet
                            : result.message);
         error->setVisible(!result.message.isEmpty());
@@ -78,8 +78,10 @@ QCoro::Task<void> runLogin(QPointer<LoginPage> page, QString userName, QString p
 
 } // namespace
 
-LoginPage::LoginPage(SessionControls& session, HomeFactory makeHomePage)
-    : m_session(session)
+LoginPage::LoginPage(services::AppServices& services, SessionControls& session,
+                     HomeFactory makeHomePage)
+    : m_services(services)
+    , m_session(session)
     , m_makeHomePage(std::move(makeHomePage))
     , m_userName(new QLineEdit)
     , m_password(ui::makeMaskedField(QStringLiteral("passwordField")))
@@ -95,16 +97,17 @@ LoginPage::LoginPage(SessionControls& session, HomeFactory makeHomePage)
     body->setSpacing(12);
     m_userName->setObjectName(QStringLiteral("usernameField"));
     m_error->setObjectName(QStringLiteral("loginError"));
-    m_error->setStyleSheet(QStringLiteral("color: #f44336;"));
+    m_error->setStyleSheet(ui::theme::textColorStyle(ui::theme::dangerText));
     m_error->setVisible(false);
     m_loginButton->setObjectName(QStringLiteral("loginButton"));
     auto* passwordButton = new QPushButton(QStringLiteral("Set or Change Account Password"));
     passwordButton->setObjectName(QStringLiteral("changePasswordButton"));
     passwordButton->setFlat(true);
-    passwordButton->setStyleSheet(QStringLiteral("background: transparent; color: #2196f3;"));
+    passwordButton->setStyleSheet(QStringLiteral("QPushButton { background: transparent; %1 }")
+                                      .arg(ui::theme::textColorStyle(ui::theme::accentText)));
     m_notice->setObjectName(QStringLiteral("loginNotice"));
     m_notice->setWordWrap(true);
-    m_notice->setStyleSheet(QStringLiteral("color: #ffb74d;"));
+    m_notice->setStyleSheet(ui::theme::textColorStyle(ui::theme::warningText));
     m_notice->setVisible(false);
     body->addWidget(m_notice);
     body->addWidget(fieldLabel(QStringLiteral("Username")));
@@ -117,8 +120,7 @@ LoginPage::LoginPage(SessionControls& session, HomeFactory makeHomePage)
     body->addStretch();
     layout->addLayout(body, 1);
 
-    if (const auto account =
-            records::PreferencesStore::shared().getString(records::keys::accountUserName)) {
+    if (const auto account = m_services.store().getString(records::keys::accountUserName)) {
         m_userName->setText(*account);
     }
     connect(m_loginButton, &QPushButton::clicked, this, &LoginPage::login);
@@ -154,11 +156,12 @@ void LoginPage::showEvent(QShowEvent* event) {
 
 void LoginPage::login() {
     m_loginButton->setEnabled(false);
-    runLogin(this, m_userName->text(), m_password->text(), m_makeHomePage, m_error, m_loginButton);
+    runLogin(&m_services, this, m_userName->text(), m_password->text(), m_makeHomePage, m_error,
+             m_loginButton);
 }
 
 void LoginPage::changePassword() {
-    runPasswordChange(this, m_error);
+    runPasswordChange(&m_services, this, m_error);
 }
 
 } // namespace selvarin::screens

@@ -8,6 +8,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace selvarin::services {
+class AppServices;
+}
+
 namespace selvarin::screens {
 
 class SessionControls;
@@ -18,7 +22,7 @@ class LoginPage final : public QWidget {
     Q_OBJECT
 public:
     using HomeFactory = std::function<QWidget*(const QString& userName)>;
-    LoginPage(SessionControls& session, HomeFactory makeHomePage);
+    LoginPage(services::AppServices& services, SessionControls& session, HomeFactory makeHomePage);
 
     [[nodiscard]] QString errorMessage() const;
     // A line under the title that says why the session ended (an automatic logout).
@@ -32,6 +36,7 @@ private:
     void login();
     void changePassword();
 
+    services::AppServices& m_services;
     SessionControls& m_session;
     HomeFactory m_makeHomePage;
     QLineEdit* m_userName;

@@ -3,7 +3,9 @@
 #include "engine/Console.h"
 #include "services/AccountService.h"
 #include "ui/DialogAwaiter.h"
+#include "ui/Icons.h"
 #include "ui/MaskedField.h"
+#include "ui/Theme.h"
 
 #include <QCoroTimer>
 #include <QDialog>
@@ -28,19 +30,21 @@ QWidget* fieldWithHint(QLineEdit* field, const QString& hint) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(field);
     auto* line = new QLabel(hint);
-    line->setStyleSheet(QStringLiteral("color: #aaa; font-size: 11px;"));
+    line->setStyleSheet(ui::theme::textColorStyle(ui::theme::secondaryText) +
+                        QStringLiteral(" font-size: 11px;"));
     layout->addWidget(line);
     return box;
 }
 
 QCoro::Task<void> showNotice(QWidget* parent, QString title, QString message, QString note,
-                             QString colour, QStyle::StandardPixmap icon, QString objectName) {
+                             QColor colour, QStyle::StandardPixmap icon, QString objectName) {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(objectName);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(title);
     auto* layout = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(QStringLiteral("<b style=\"color:%1\">%2</b>").arg(colour, title));
+    auto* heading =
+        new QLabel(QStringLiteral("<b style=\"color:%1\">%2</b>").arg(colour.name(), title));
     auto* iconLabel = new QLabel;
     iconLabel->setPixmap(dialog->style()->standardIcon(icon).pixmap(24, 24));
     auto* top = new QHBoxLayout;
@@ -51,9 +55,16 @@ QCoro::Task<void> showNotice(QWidget* parent, QString title, QString message, QS
     text->setObjectName(QStringLiteral("message"));
     text->setWordWrap(true);
     layout->addWidget(text);
-    auto* hint = new QLabel(QStringLiteral("ⓘ ") + note);
-    hint->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
-    layout->addWidget(hint);
+    auto* hintIcon = new QLabel;
+    hintIcon->setPixmap(ui::drawScreenIcon(ui::ScreenIcon::information, colour, 16));
+    auto* hint = new QLabel(note);
+    hint->setObjectName(QStringLiteral("hint"));
+    hint->setWordWrap(true);
+    hint->setStyleSheet(ui::theme::textColorStyle(colour));
+    auto* hintRow = new QHBoxLayout;
+    hintRow->addWidget(hintIcon, 0, Qt::AlignTop);
+    hintRow->addWidget(hint, 1);
+    layout->addLayout(hintRow);
     auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("okButton"));
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
@@ -68,22 +79,23 @@ QCoro::Task<void> showSuccessDialog(QWidget* parent, QString message) {
     printLine("Success dialog builder called");
     co_await showNotice(parent, QStringLiteral("Success"), message,
                         QStringLiteral("You can now use the new password to log in."),
-                        QStringLiteral("#4caf50"), QStyle::SP_DialogApplyButton,
+                        ui::theme::successText, QStyle::SP_DialogApplyButton,
                         QStringLiteral("successDialog"));
 }
 
 QCoro::Task<void> showErrorDialog(QWidget* parent, QString message) {
     co_await showNotice(parent, QStringLiteral("Error"), message,
                         QStringLiteral("Please check your input and try again."),
-                        QStringLiteral("#f44336"), QStyle::SP_MessageBoxCritical,
+                        ui::theme::dangerText, QStyle::SP_MessageBoxCritical,
                         QStringLiteral("errorDialog"));
 }
 
-QCoro::Task<void> showChangePasswordDialog(QWidget* parent) {
+QCoro::Task<void> showChangePasswordDialog(AccountService& accounts, QWidget* parent) {
     QPointer<QWidget> owner(parent);
-    QCoro::Task<bool> hasCurrentTask = AccountService::instance().hasAccountPassword();
+    AccountService* const service = &accounts;
+    QCoro::Task<bool> hasCurrentTask = service->hasAccountPassword();
     const bool hasCurrent = co_await std::move(hasCurrentTask);
-    QCoro::Task<bool> setupTask = AccountService::instance().needsAccountSetup();
+    QCoro::Task<bool> setupTask = service->needsAccountSetup();
     const bool needsSetup = co_await std::move(setupTask);
     if (!owner) {
         co_return;
@@ -99,8 +111,8 @@ QCoro::Task<void> showChangePasswordDialog(QWidget* parent) {
         hasCurrent ? QStringLiteral("Current password is set. Enter it below to change.")
                    : QStringLiteral("No current password found. You can set a new password."));
     status->setObjectName(QStringLiteral("status"));
-    status->setStyleSheet(hasCurrent ? QStringLiteral("color: #2196f3;")
-                                     : QStringLiteral("color: #ff9800;"));
+    status->setStyleSheet(
+        ui::theme::textColorStyle(hasCurrent ? ui::theme::accentText : ui::theme::warningText));
     layout->addWidget(status);
     auto* form = new QFormLayout;
     QLineEdit* userName = nullptr;
@@ -138,12 +150,11 @@ QCoro::Task<void> showChangePasswordDialog(QWidget* parent) {
     QObject::connect(confirm, &QPushButton::clicked, dialog, [=] {
         confirm->setEnabled(false);
         printLine("Password change button clicked");
-        [](QPointer<QDialog> dialog, QPointer<QPushButton> confirm, QString current, QString next,
-           QString confirmation, bool hasCurrent,
+        [](AccountService* service, QPointer<QDialog> dialog, QPointer<QPushButton> confirm,
+           QString current, QString next, QString confirmation, bool hasCurrent,
            QString userName) -> QCoro::Task<void> {
             QCoro::Task<services::PasswordChangeResult> change =
-                AccountService::instance().changeAccountPassword(current, next, confirmation,
-                                                                 hasCurrent, userName);
+                service->changeAccountPassword(current, next, confirmation, hasCurrent, userName);
             const services::PasswordChangeResult result = co_await std::move(change);
             printLine(std::string("Password change result: ") +
                       (result.success ? "true" : "false"));
@@ -167,7 +178,7 @@ QCoro::Task<void> showChangePasswordDialog(QWidget* parent) {
                 co_await showSuccessDialog(owner, message);
             }
             printLine("Success dialog call completed");
-        }(dialog, confirm, current ? current->text() : QString(), next->text(),
+        }(service, dialog, confirm, current ? current->text() : QString(), next->text(),
                              confirmation->text(), hasCurrent,
                              userName ? userName->text() : QString());
     });

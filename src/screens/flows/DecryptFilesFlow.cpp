@@ -2,16 +2,16 @@
 
 #include "screens/common/ScreenText.h"
 #include "screens/flows/EncryptionSelection.h"
-#include "screens/flows/FlowWorkers.h"
 #include "screens/logs/ActivityLog.h"
 
 #include "engine/AdvancedEncryptionService.h"
 #include "engine/Console.h"
 #include "engine/EngineError.h"
+#include "engine/FileIdentity.h"
 #include "engine/FileSystemValidator.h"
 #include "records/PreferencesStore.h"
+#include "services/AppServices.h"
 #include "services/AutoEncryptionService.h"
-#include "services/IsolateEncryptionService.h"
 #include "services/WorkerCall.h"
 #include "ui/UserPrompts.h"
 
@@ -84,9 +84,24 @@ struct Removal {
     QString error;
 };
 
-// A container goes only when its plain copy is on disk and no other container of the run was
-// decrypted to the same name (the later one would have replaced the earlier one's content).
-std::vector<Removal> removeContainers(const QStringList& containers, const QStringList& outputs) {
+Removal removeReadContainer(const std::string& container, const engine::FileIdentity& read) {
+    try {
+        if (engine::removeIfUnchanged(container, read)) {
+            return {true, {}};
+        }
+        return {true,
+                errorTextOf(engine::FileSystemError(
+                    "The encrypted file changed after it was decrypted; it was kept", container))};
+    } catch (const std::exception& error) {
+        return {true, errorTextOf(error)};
+    }
+}
+
+// A container goes only when its plain copy is on disk, no other container of the run was
+// decrypted to the same name (the later one would have replaced the earlier one's content), and
+// it still is the file that was read.
+std::vector<Removal> removeContainers(const QStringList& containers, const QStringList& outputs,
+                                      const std::vector<engine::FileIdentity>& read) {
     namespace fs = std::filesystem;
     QHash<QString, int> uses;
     for (const QString& output : outputs) {
@@ -108,11 +123,8 @@ std::vector<Removal> removeContainers(const QStringList& containers, const QStri
                                            "The decrypted file is missing; the encrypted file "
                                            "was kept",
                                            output.toStdString()))});
-        } else if (!fs::remove(container, code) && code) {
-            removals.push_back({true, errorTextOf(engine::FileSystemError(
-                                          "Cannot delete file: " + code.message(), container))});
         } else {
-            removals.push_back({true, {}});
+            removals.push_back(removeReadContainer(container, read[static_cast<std::size_t>(i)]));
         }
     }
     return removals;
@@ -142,8 +154,11 @@ QStringList bulleted(const QStringList& lines, const QString& bullet) {
 
 } // namespace
 
-DecryptFilesFlow::DecryptFilesFlow(ui::UserPrompts& prompts, QObject* screen)
-    : m_prompts(prompts)
+DecryptFilesFlow::DecryptFilesFlow(services::AppServices& services, ActivityLog& activityLog,
+                                   ui::UserPrompts& prompts, QObject* screen)
+    : m_services(services)
+    , m_activityLog(activityLog)
+    , m_prompts(prompts)
     , m_screen(screen) {}
 
 QCoro::Task<void> DecryptFilesFlow::run() {
@@ -175,7 +190,7 @@ QCoro::Task<void> DecryptFilesFlow::run() {
 }
 
 QCoro::Task<bool> DecryptFilesFlow::prepare() {
-    m_lockout.emplace(records::PreferencesStore::shared());
+    m_lockout.emplace(m_services.store());
     if (const std::optional<qint64> minutes = m_lockout->blockedMinutes(now())) {
         m_prompts.showToneMessage(DecryptionLockout::blockedText(*minutes), ui::MessageTone::error,
                                   5000);
@@ -203,7 +218,7 @@ QCoro::Task<bool> DecryptFilesFlow::prepare() {
     std::function<DecryptionSelection(const ProgressReport&)> sort =
         [paths](const ProgressReport&) { return classify(paths); };
     QCoro::Task<DecryptionSelection> sorting =
-        runOnWorker<DecryptionSelection>(&flowWorkers(), std::move(sort));
+        runOnWorker<DecryptionSelection>(m_services.pools().screenWork(), std::move(sort));
     const DecryptionSelection selection = co_await std::move(sorting);
     if (!alive()) {
         co_return false;
@@ -247,7 +262,8 @@ QCoro::Task<bool> DecryptFilesFlow::prepare() {
     std::function<QStringList(const ProgressReport&)> look = [containers](const ProgressReport&) {
         return existingOutputs(containers);
     };
-    QCoro::Task<QStringList> looking = runOnWorker<QStringList>(&flowWorkers(), std::move(look));
+    QCoro::Task<QStringList> looking =
+        runOnWorker<QStringList>(m_services.pools().screenWork(), std::move(look));
     const QStringList existing = co_await std::move(looking);
     if (!alive()) {
         co_return false;
@@ -270,7 +286,14 @@ QCoro::Task<bool> DecryptFilesFlow::prepare() {
         if (!alive()) {
             co_return false;
         }
-        if (!replace) {
+        if (replace) {
+            for (const QString& path : m_files) {
+                if (existing.contains(QString::fromStdString(
+                        AdvancedEncryptionService::decryptedPathFor(path.toStdString())))) {
+                    m_replaceable << path;
+                }
+            }
+        } else {
             QStringList kept;
             for (const QString& path : m_files) {
                 const QString output = QString::fromStdString(
@@ -290,7 +313,7 @@ QCoro::Task<bool> DecryptFilesFlow::prepare() {
         m_names << displayName(path);
     }
 
-    services::AutoEncryptionService& autoEncryption = services::AutoEncryptionService::instance();
+    services::AutoEncryptionService& autoEncryption = m_services.autoEncryption();
     QCoro::Task<void> loading = autoEncryption.loadConfig();
     co_await std::move(loading);
     if (!alive()) {
@@ -368,7 +391,8 @@ QCoro::Task<ui::KeyCheckOutcome> DecryptFilesFlow::checkKey(QString key) {
     std::function<bool(const ProgressReport&)> work = [container, typed](const ProgressReport&) {
         return AdvancedEncryptionService::validatePassword(container, typed);
     };
-    QCoro::Task<bool> checking = runOnWorker<bool>(&flowWorkers(), std::move(work));
+    QCoro::Task<bool> checking =
+        runOnWorker<bool>(m_services.pools().screenWork(), std::move(work));
     bool right = false;
     try {
         right = co_await std::move(checking);
@@ -406,9 +430,15 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
     services::IsolateEncryptionService::BatchCallbacks callbacks;
     callbacks.onFileDone = [progress](int done, int total) { progress->fileDone(done, total); };
     const auto stop = progress->cancellation();
-    QCoro::Task<std::vector<services::FileOutcome>> batch = IsolateEncryptionService::processFiles(
+    // Only a plain file the user gave up is replaced; one that appeared since is refused.
+    std::vector<engine::ExistingOutput> whenTaken;
+    for (const QString& path : m_files) {
+        whenTaken.push_back(m_replaceable.contains(path) ? engine::ExistingOutput::Replace
+                                                         : engine::ExistingOutput::Refuse);
+    }
+    QCoro::Task<std::vector<services::FileOutcome>> batch = m_services.fileJobs().processFiles(
         m_files, jobs, QStringLiteral("decrypt"), m_key, [stop] { return stop->load(); },
-        std::move(callbacks));
+        std::move(callbacks), std::move(whenTaken));
     const std::vector<services::FileOutcome> outcomes = co_await std::move(batch);
 
     const bool allDecrypted = std::all_of(outcomes.begin(), outcomes.end(),
@@ -417,15 +447,17 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
     if (allDecrypted) {
         const QStringList containers = m_files;
         QStringList written;
+        std::vector<engine::FileIdentity> read;
         for (const services::FileOutcome& outcome : outcomes) {
             written << outcome.outputPath;
+            read.push_back(outcome.input);
         }
         std::function<std::vector<Removal>(const ProgressReport&)> work =
-            [containers, written](const ProgressReport&) {
-                return removeContainers(containers, written);
+            [containers, written, read](const ProgressReport&) {
+                return removeContainers(containers, written, read);
             };
         QCoro::Task<std::vector<Removal>> removing =
-            runOnWorker<std::vector<Removal>>(&flowWorkers(), std::move(work));
+            runOnWorker<std::vector<Removal>>(m_services.pools().screenWork(), std::move(work));
         removals = co_await std::move(removing);
     } else {
         for (const services::FileOutcome& outcome : outcomes) {
@@ -449,8 +481,8 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
         }
         if (removal.decrypted) {
             m_decrypted << name + QStringLiteral(" → ") + displayName(outcome.outputPath);
-            ActivityLog::shared().add(QStringLiteral("Decrypted"), outcome.inputPath,
-                                      decryptedFormat, decryptedMode);
+            m_activityLog.add(QStringLiteral("Decrypted"), outcome.inputPath, decryptedFormat,
+                              decryptedMode);
         } else {
             m_failed << name + QStringLiteral(": ") + removal.error;
         }
@@ -483,8 +515,9 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
     static_cast<void>(shown);
 }
 
-QCoro::Task<void> decryptSelectedFiles(ui::UserPrompts& prompts, QObject* screen) {
-    DecryptFilesFlow flow(prompts, screen);
+QCoro::Task<void> decryptSelectedFiles(services::AppServices& services, ActivityLog& activityLog,
+                                       ui::UserPrompts& prompts, QObject* screen) {
+    DecryptFilesFlow flow(services, activityLog, prompts, screen);
     QCoro::Task<void> running = flow.run();
     co_await std::move(running);
 }

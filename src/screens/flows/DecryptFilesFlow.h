@@ -15,7 +15,13 @@ namespace selvarin::ui {
 class UserPrompts;
 }
 
+namespace selvarin::services {
+class AppServices;
+}
+
 namespace selvarin::screens {
+
+class ActivityLog;
 
 // The user-driven decryption of picked containers, run from the home screen: lockout check,
 // picking, validation, a note about files in watched folders, a key checked against the first
@@ -26,7 +32,8 @@ namespace selvarin::screens {
 class DecryptFilesFlow final {
 public:
     // screen: the page the dialogs belong to (must not be null); prompts must live as long as it.
-    DecryptFilesFlow(ui::UserPrompts& prompts, QObject* screen);
+    DecryptFilesFlow(services::AppServices& services, ActivityLog& activityLog,
+                     ui::UserPrompts& prompts, QObject* screen);
 
     QCoro::Task<void> run();
 
@@ -41,11 +48,14 @@ private:
     [[nodiscard]] QString attemptsWarning() const;
     QCoro::Task<void> decryptAll();
 
+    services::AppServices& m_services;
+    ActivityLog& m_activityLog;
     ui::UserPrompts& m_prompts;
     QPointer<QObject> m_screen;
     std::optional<DecryptionLockout> m_lockout;
 
-    QStringList m_files; // full paths to decrypt
+    QStringList m_files;       // full paths to decrypt
+    QStringList m_replaceable; // of m_files, those whose existing plain file the user gave up
     QStringList m_names;
     QString m_key;
     std::optional<FileBatchProgress> m_progress;
@@ -54,6 +64,7 @@ private:
 };
 
 // The "Decrypt File" button's flow.
-QCoro::Task<void> decryptSelectedFiles(ui::UserPrompts& prompts, QObject* screen);
+QCoro::Task<void> decryptSelectedFiles(services::AppServices& services, ActivityLog& activityLog,
+                                       ui::UserPrompts& prompts, QObject* screen);
 
 } // namespace selvarin::screens

@@ -3,14 +3,14 @@
 #include "screens/browser/ManuallyEncryptedFiles.h"
 #include "screens/common/ScreenText.h"
 #include "screens/flows/EncryptionSelection.h"
-#include "screens/flows/FlowWorkers.h"
 #include "screens/logs/ActivityLog.h"
 
 #include "engine/AdvancedEncryptionService.h"
 #include "engine/Console.h"
 #include "engine/EngineError.h"
+#include "engine/FileIdentity.h"
+#include "services/AppServices.h"
 #include "services/HiddenFilesService.h"
-#include "services/IsolateEncryptionService.h"
 #include "services/WorkerCall.h"
 #include "ui/UserPrompts.h"
 
@@ -71,35 +71,40 @@ struct Deletion {
     QString error;
 };
 
-// Deletes an original only while its container is still there: without it the data would be
-// nowhere.
-Deletion deleteOriginal(const QString& original, const QString& container) {
-    namespace fs = std::filesystem;
+// Deletes an original only while its container is still there (without it the data would be
+// nowhere) and while it still is the file that was encrypted (a newer one would be lost).
+Deletion deleteOriginal(const QString& original, const QString& container,
+                        const engine::FileIdentity& encrypted) {
     const std::string path = original.toStdString();
-    std::error_code code;
-    if (!fs::exists(fs::symlink_status(path, code))) {
-        return {Deletion::Result::missing, {}};
-    }
-    if (!engine::AdvancedEncryptionService::isEncryptedFile(container.toStdString())) {
-        return {Deletion::Result::failed,
-                errorTextOf(engine::FileSystemError(
-                    "The encrypted copy is missing; the original was kept", path))};
-    }
-    if (!fs::remove(path, code)) {
-        if (!code) {
+    try {
+        const std::optional<engine::FileIdentity> now = engine::FileIdentity::ofPath(path);
+        if (!now) {
             return {Deletion::Result::missing, {}};
         }
-        return {Deletion::Result::failed, errorTextOf(engine::FileSystemError(
-                                              "Cannot delete file: " + code.message(), path))};
+        if (!engine::AdvancedEncryptionService::isEncryptedFile(container.toStdString())) {
+            return {Deletion::Result::failed,
+                    errorTextOf(engine::FileSystemError(
+                        "The encrypted copy is missing; the original was kept", path))};
+        }
+        if (!engine::removeIfUnchanged(path, encrypted)) {
+            return {Deletion::Result::failed,
+                    errorTextOf(engine::FileSystemError(
+                        "The file changed after it was encrypted; it was kept", path))};
+        }
+    } catch (const std::exception& error) {
+        return {Deletion::Result::failed, errorTextOf(error)};
     }
     return {Deletion::Result::deleted, {}};
 }
 
 } // namespace
 
-EncryptFilesFlow::EncryptFilesFlow(ui::UserPrompts& prompts, QObject* screen,
+EncryptFilesFlow::EncryptFilesFlow(services::AppServices& services, ActivityLog& activityLog,
+                                   ui::UserPrompts& prompts, QObject* screen,
                                    std::function<void()> refreshEncryptedFiles)
-    : m_prompts(prompts)
+    : m_services(services)
+    , m_activityLog(activityLog)
+    , m_prompts(prompts)
     , m_screen(screen)
     , m_refreshEncryptedFiles(std::move(refreshEncryptedFiles)) {}
 
@@ -157,7 +162,7 @@ QCoro::Task<void> EncryptFilesFlow::encryptPicked(QString key) {
     std::function<EncryptionSelection(const ProgressReport&)> sort =
         [paths](const ProgressReport&) { return EncryptionSelection::classify(paths); };
     QCoro::Task<EncryptionSelection> sorting =
-        runOnWorker<EncryptionSelection>(&flowWorkers(), std::move(sort));
+        runOnWorker<EncryptionSelection>(m_services.pools().screenWork(), std::move(sort));
     const EncryptionSelection selection = co_await std::move(sorting);
     if (!alive()) {
         co_return;
@@ -256,17 +261,19 @@ QCoro::Task<void> EncryptFilesFlow::encryptAll(QString key) {
 
     IsolateEncryptionService::BatchCallbacks callbacks;
     callbacks.onFileDone = [progress](int done, int total) { progress->fileDone(done, total); };
-    QCoro::Task<std::vector<services::FileOutcome>> batch = IsolateEncryptionService::processFiles(
-        m_files, jobs, QStringLiteral("encrypt"), key, cancelled, std::move(callbacks));
+    QCoro::Task<std::vector<services::FileOutcome>> batch = m_services.fileJobs().processFiles(
+        m_files, jobs, QStringLiteral("encrypt"), key, cancelled, std::move(callbacks),
+        std::vector<engine::ExistingOutput>(static_cast<std::size_t>(m_files.size()),
+                                            engine::ExistingOutput::Refuse));
     const std::vector<services::FileOutcome> outcomes = co_await std::move(batch);
 
     // Finished files are kept as they are; only the files that failed get a second chance, one
     // at a time (a file that failed beside others may succeed alone).
     std::vector<int> failed;
-    std::vector<QString> containers(outcomes.size());
+    std::vector<services::FileJobResult> made(outcomes.size());
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         if (outcomes[i].success) {
-            containers[i] = outcomes[i].outputPath;
+            made[i] = {outcomes[i].outputPath, outcomes[i].input};
         } else {
             if (failed.empty()) {
                 console(QStringLiteral("Error in parallel encryption: ") + outcomes[i].error);
@@ -282,10 +289,14 @@ QCoro::Task<void> EncryptFilesFlow::encryptAll(QString key) {
         } else {
             progress->startFile(i);
             try {
-                QCoro::Task<QString> one = IsolateEncryptionService::encryptFileInIsolate(
-                    m_files[i], key, cancelled,
-                    [progress, i](double fraction) { progress->fileFraction(i, fraction); });
-                containers[static_cast<std::size_t>(i)] = co_await std::move(one);
+                // A container that appeared since the files were sorted is refused, not
+                // replaced.
+                QCoro::Task<services::FileJobResult> one =
+                    m_services.fileJobs().encryptFileInIsolate(
+                        m_files[i], key, cancelled,
+                        [progress, i](double fraction) { progress->fileFraction(i, fraction); },
+                        engine::ExistingOutput::Refuse);
+                made[static_cast<std::size_t>(i)] = co_await std::move(one);
             } catch (const std::exception& error) {
                 failure = errorTextOf(error);
             }
@@ -298,7 +309,8 @@ QCoro::Task<void> EncryptFilesFlow::encryptAll(QString key) {
     for (int i = 0; i < m_files.size(); ++i) {
         const QString& failure = failures[static_cast<std::size_t>(i)];
         if (failure.isNull()) {
-            recordSuccess(i, containers[static_cast<std::size_t>(i)]);
+            const services::FileJobResult& result = made[static_cast<std::size_t>(i)];
+            recordSuccess(i, result.outputPath, result.input);
         } else {
             m_failed << m_names[i] + QStringLiteral(": ") + failure;
         }
@@ -306,11 +318,11 @@ QCoro::Task<void> EncryptFilesFlow::encryptAll(QString key) {
     m_progress.reset();
 }
 
-void EncryptFilesFlow::recordSuccess(int index, const QString& containerPath) {
+void EncryptFilesFlow::recordSuccess(int index, const QString& containerPath,
+                                     const engine::FileIdentity& originalRead) {
     m_encrypted << m_names[index] + QStringLiteral(" → ") + displayName(containerPath);
-    m_containers.emplace_back(m_files[index], containerPath);
-    ActivityLog::shared().add(QStringLiteral("Encrypted"), m_files[index], encryptedFormat,
-                              encryptedMode);
+    m_containers.push_back({m_files[index], containerPath, originalRead});
+    m_activityLog.add(QStringLiteral("Encrypted"), m_files[index], encryptedFormat, encryptedMode);
 }
 
 QCoro::Task<void> EncryptFilesFlow::offerDeletion() {
@@ -324,25 +336,25 @@ QCoro::Task<void> EncryptFilesFlow::offerDeletion() {
     if (!co_await std::move(asking) || !alive()) {
         co_return;
     }
-    const auto pairs = m_containers;
+    const auto made = m_containers;
     std::function<std::vector<Deletion>(const ProgressReport&)> work =
-        [pairs](const ProgressReport&) {
+        [made](const ProgressReport&) {
             std::vector<Deletion> results;
-            for (const auto& [original, container] : pairs) {
-                results.push_back(deleteOriginal(original, container));
+            for (const MadeContainer& one : made) {
+                results.push_back(deleteOriginal(one.original, one.container, one.originalRead));
             }
             return results;
         };
     QCoro::Task<std::vector<Deletion>> deleting =
-        runOnWorker<std::vector<Deletion>>(&flowWorkers(), std::move(work));
+        runOnWorker<std::vector<Deletion>>(m_services.pools().screenWork(), std::move(work));
     const std::vector<Deletion> results = co_await std::move(deleting);
     int deleted = 0;
     for (std::size_t i = 0; i < results.size(); ++i) {
-        const QString& original = pairs[i].first;
+        const QString& original = made[i].original;
         switch (results[i].result) {
         case Deletion::Result::deleted:
             console(QStringLiteral("Deleted original file: ") + original);
-            ActivityLog::shared().add(QStringLiteral("Original Deleted"), original);
+            m_activityLog.add(QStringLiteral("Original Deleted"), original);
             ++deleted;
             break;
         case Deletion::Result::missing:
@@ -372,14 +384,15 @@ QCoro::Task<void> EncryptFilesFlow::offerHiding() {
         co_return;
     }
     int hidden = 0;
-    for (const auto& [original, container] : m_containers) {
+    for (const MadeContainer& made : m_containers) {
+        const QString& container = made.container;
         if (!alive()) {
             co_return;
         }
         console(QStringLiteral("Attempting to hide file at path: ") + container);
         QCoro::Task<bool> hiding = toggleFileVisibility(container);
         if (co_await std::move(hiding)) {
-            ActivityLog::shared().add(QStringLiteral("Hidden"), container);
+            m_activityLog.add(QStringLiteral("Hidden"), container);
             ++hidden;
         }
     }
@@ -393,7 +406,7 @@ QCoro::Task<bool> EncryptFilesFlow::toggleFileVisibility(QString path) {
     m_prompts.showBusy(QStringLiteral("Hiding file..."), displayName(path));
     QString failure;
     try {
-        QCoro::Task<void> hiding = services::HiddenFilesService::instance().hideFile(path, {});
+        QCoro::Task<void> hiding = m_services.hiddenFiles().hideFile(path, {});
         co_await std::move(hiding);
     } catch (const std::exception& error) {
         failure = errorTextOf(error);
@@ -418,17 +431,18 @@ QCoro::Task<bool> EncryptFilesFlow::toggleFileVisibility(QString path) {
 }
 
 void EncryptFilesFlow::registerContainers() {
-    for (const auto& pair : m_containers) {
-        ManuallyEncryptedFiles::add(pair.second);
+    for (const MadeContainer& made : m_containers) {
+        ManuallyEncryptedFiles::add(made.container);
     }
     if (m_refreshEncryptedFiles && alive()) {
         m_refreshEncryptedFiles();
     }
 }
 
-QCoro::Task<void> encryptSelectedFiles(ui::UserPrompts& prompts, QObject* screen,
+QCoro::Task<void> encryptSelectedFiles(services::AppServices& services, ActivityLog& activityLog,
+                                       ui::UserPrompts& prompts, QObject* screen,
                                        std::function<void()> refreshEncryptedFiles) {
-    EncryptFilesFlow flow(prompts, screen, std::move(refreshEncryptedFiles));
+    EncryptFilesFlow flow(services, activityLog, prompts, screen, std::move(refreshEncryptedFiles));
     QCoro::Task<void> running = flow.run();
     co_await std::move(running);
 }

@@ -2,20 +2,27 @@
 
 #include "screens/flows/FileBatchProgress.h"
 
+#include "engine/FileIdentity.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace selvarin::ui {
 class UserPrompts;
 }
 
+namespace selvarin::services {
+class AppServices;
+}
+
 namespace selvarin::screens {
+
+class ActivityLog;
 
 // The user-driven encryption of picked files, run from the home screen: warning, key, picking,
 // sorting out what must not be encrypted, confirmation, encryption in workers with progress,
@@ -27,7 +34,8 @@ class EncryptFilesFlow final {
 public:
     // screen: the page the dialogs belong to (must not be null); prompts must live as long as it.
     // refreshEncryptedFiles: called when the list of containers changed (may be empty).
-    EncryptFilesFlow(ui::UserPrompts& prompts, QObject* screen,
+    EncryptFilesFlow(services::AppServices& services, ActivityLog& activityLog,
+                     ui::UserPrompts& prompts, QObject* screen,
                      std::function<void()> refreshEncryptedFiles);
 
     QCoro::Task<void> run();
@@ -40,11 +48,14 @@ private:
     [[nodiscard]] bool alive() const { return !m_screen.isNull(); }
     QCoro::Task<void> encryptPicked(QString key);
     QCoro::Task<void> encryptAll(QString key);
-    void recordSuccess(int index, const QString& containerPath);
+    void recordSuccess(int index, const QString& containerPath,
+                       const engine::FileIdentity& originalRead);
     QCoro::Task<void> offerDeletion();
     QCoro::Task<void> offerHiding();
     void registerContainers();
 
+    services::AppServices& m_services;
+    ActivityLog& m_activityLog;
     ui::UserPrompts& m_prompts;
     QPointer<QObject> m_screen;
     std::function<void()> m_refreshEncryptedFiles;
@@ -52,13 +63,19 @@ private:
     QStringList m_files; // full paths to encrypt
     QStringList m_names;
     std::optional<FileBatchProgress> m_progress;
-    QStringList m_encrypted;                               // "file → container"
-    QStringList m_failed;                                  // "file: why"
-    std::vector<std::pair<QString, QString>> m_containers; // original path, container path
+    struct MadeContainer {
+        QString original;
+        QString container;
+        engine::FileIdentity originalRead; // the original as it was encrypted
+    };
+    QStringList m_encrypted; // "file → container"
+    QStringList m_failed;    // "file: why"
+    std::vector<MadeContainer> m_containers;
 };
 
 // The "Encrypt File" button's flow.
-QCoro::Task<void> encryptSelectedFiles(ui::UserPrompts& prompts, QObject* screen,
+QCoro::Task<void> encryptSelectedFiles(services::AppServices& services, ActivityLog& activityLog,
+                                       ui::UserPrompts& prompts, QObject* screen,
                                        std::function<void()> refreshEncryptedFiles = {});
 
 } // namespace selvarin::screens

@@ -1,5 +1,7 @@
 #include "screens/hidden/HiddenFilesPage.h"
 
+#include "screens/common/ElidedLabel.h"
+#include "screens/common/OutcomeReport.h"
 #include "screens/common/PageParts.h"
 #include "screens/common/ScreenText.h"
 #include "screens/hidden/FolderTree.h"
@@ -8,20 +10,25 @@
 #include "engine/EngineError.h"
 #include "engine/PathText.h"
 #include "records/AppPaths.h"
+#include "services/AppServices.h"
 #include "services/WorkerCall.h"
 #include "ui/AppBar.h"
+#include "ui/Icons.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
+#include "ui/PromptContent.h"
+#include "ui/Theme.h"
 #include "ui/UserPrompts.h"
 
 #include <QFileInfo>
-
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,7 +43,12 @@ constexpr int nameLineWidth = 320;
 // The counters say where a run stands; the indicator only shows that it is alive. (A measured
 // progress dialog that is modal also runs the event loop inside each update.)
 constexpr double spinner = -1;
-const QString lockSymbol = QStringLiteral("🔒");
+QLabel* lockIconLabel(int size) {
+    auto* label = new QLabel;
+    label->setPixmap(
+        ui::drawScreenIcon(ui::ScreenIcon::closedPadlock, ui::theme::accentLine, size));
+    return label;
+}
 
 QString textOf(const std::string& error) {
     return QString::fromStdString(error);
@@ -76,23 +88,28 @@ QCoro::Task<HidingCount> hideBatch(QObject* page, services::HiddenFilesService& 
     co_return count;
 }
 
+QLabel* smallText(QLabel* label, const QString& objectName);
+
 QLabel* smallLabel(const QString& text, const QString& objectName) {
-    auto* label = new QLabel(text);
+    return smallText(new QLabel(text), objectName);
+}
+
+QLabel* smallText(QLabel* label, const QString& objectName) {
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     QFont small = label->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     label->setFont(small);
-    label->setStyleSheet(QStringLiteral("color: #b0b0b0;"));
+    label->setStyleSheet(ui::theme::textColorStyle(ui::theme::secondaryText));
     return label;
 }
 
-QCoro::Task<QStringList> listFolderTree(QString folder) {
+QCoro::Task<QStringList> listFolderTree(QThreadPool* worker, QString folder) {
     const QString storage = records::AppPaths::storageFolder();
     // The storage folder is left out: its files are hidden already, and hiding them again would
     // only chain their registry entries.
     QCoro::Task<QStringList> walk = services::runOnWorker<QStringList>(
-        QThreadPool::globalInstance(), [folder, storage](const services::ProgressReport&) {
+        worker, [folder, storage](const services::ProgressReport&) {
             return FolderTree::filesUnder(folder, storage);
         });
     co_return co_await std::move(walk);
@@ -100,13 +117,16 @@ QCoro::Task<QStringList> listFolderTree(QString folder) {
 
 } // namespace
 
-HiddenFilesPage::HiddenFilesPage(ui::Navigator* navigator, ui::MessageBar* messageBar,
-                                 ui::UserPrompts& prompts, QWidget* parent)
+HiddenFilesPage::HiddenFilesPage(services::AppServices& services, ui::Navigator* navigator,
+                                 ui::MessageBar* messageBar, ui::UserPrompts& prompts,
+                                 QWidget* parent)
     : QWidget(parent)
     , m_navigator(navigator)
     , m_messageBar(messageBar)
     , m_prompts(prompts)
-    , m_service(services::HiddenFilesService::instance()) {
+    , m_service(services.hiddenFiles())
+    , m_worker(services.pools().screenWork())
+    , m_actions(this, QStringLiteral("Error in hidden files screen"), [this] { render(); }) {
     setObjectName(QStringLiteral("hiddenFilesPage"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -119,29 +139,9 @@ HiddenFilesPage::HiddenFilesPage(ui::Navigator* navigator, ui::MessageBar* messa
     launch([this] { return loadHiddenFiles(); });
 }
 
-void HiddenFilesPage::launch(Flow flow) {
-    if (m_busy) {
-        return; // one hide or restore at a time, as the registry's changes must not overlap
-    }
-    // Runs until its first wait; the coroutine keeps itself alive until it ends.
-    runFlow(std::move(flow));
-}
-
-QCoro::Task<void> HiddenFilesPage::runFlow(Flow flow) {
-    QPointer<HiddenFilesPage> self(this);
-    m_busy = true;
-    render();
-    try {
-        QCoro::Task<void> run = flow();
-        co_await std::move(run);
-    } catch (const std::exception& error) {
-        printLine("Error in hidden files screen: " + engine::errorText(error));
-    }
-    if (!self) {
-        co_return;
-    }
-    m_busy = false;
-    render();
+void HiddenFilesPage::launch(ActionRunner::Action action) {
+    // One hide or restore at a time, as the registry's changes must not overlap.
+    static_cast<void>(m_actions.launch(std::move(action)));
 }
 
 QCoro::Task<void> HiddenFilesPage::loadHiddenFiles() {
@@ -240,9 +240,10 @@ QCoro::Task<void> HiddenFilesPage::hideSelectedFolder() {
         if (!self || folder.isEmpty()) {
             co_return;
         }
-        QCoro::Task<bool> check = services::runOnWorker<bool>(
-            QThreadPool::globalInstance(),
-            [folder](const services::ProgressReport&) { return QFileInfo(folder).isDir(); });
+        QCoro::Task<bool> check =
+            services::runOnWorker<bool>(m_worker, [folder](const services::ProgressReport&) {
+                return QFileInfo(folder).isDir();
+            });
         const bool exists = co_await std::move(check);
         if (!self) {
             co_return;
@@ -286,9 +287,9 @@ QCoro::Task<void> HiddenFilesPage::hideFolderTree(QString folder) {
     QStringList files;
     std::string listingFailure;
     try {
-        QCoro::Task<QStringList> count = listFolderTree(folder);
+        QCoro::Task<QStringList> count = listFolderTree(m_worker, folder);
         found = (co_await std::move(count)).size();
-        QCoro::Task<QStringList> walk = listFolderTree(folder);
+        QCoro::Task<QStringList> walk = listFolderTree(m_worker, folder);
         files = co_await std::move(walk);
     } catch (const std::exception& error) {
         listingFailure = engine::errorText(error);
@@ -373,6 +374,113 @@ QCoro::Task<void> HiddenFilesPage::showHiddenFile(QString storedPath) {
     }
 }
 
+QCoro::Task<void> HiddenFilesPage::showHiddenFiles(QStringList storedPaths) {
+    QPointer<HiddenFilesPage> self(this);
+    services::HiddenFilesService& service = m_service;
+    ui::UserPrompts& prompts = m_prompts;
+    using Kind = ui::DialogBlock::Kind;
+    QStringList originals;
+    for (const QString& storedPath : std::as_const(storedPaths)) {
+        QString original = QStringLiteral("File");
+        for (const auto& [stored, path] : m_registry) {
+            if (stored == storedPath) {
+                original = path;
+                break;
+            }
+        }
+        originals << original;
+    }
+    QCoro::Task<bool> ask =
+        prompts.askDialog({QStringLiteral("Restore Files?"),
+                           {{Kind::text, QStringLiteral("Restore these %1 to where they came from?")
+                                             .arg(fileCount(storedPaths.size()))},
+                            {Kind::list, bulletedLines(originals), 150}},
+                           QStringLiteral("Restore"),
+                           QStringLiteral("Cancel"),
+                           true,
+                           QStringLiteral("restoreFilesDialog")});
+    if (!co_await std::move(ask) || !self) {
+        co_return;
+    }
+    const auto total = storedPaths.size();
+    const auto showPosition = [&prompts, originals, total](qsizetype filesDone) {
+        QString text = QStringLiteral("Processing: %1 / %2").arg(filesDone).arg(total);
+        if (filesDone > 0) {
+            text +=
+                QLatin1Char('\n') + elided(displayName(originals[filesDone - 1]), nameLineWidth);
+        }
+        prompts.showProgress(QStringLiteral("Restoring files..."), text, spinner);
+    };
+    showPosition(0);
+    // One batch: the registry is read once and the restored entries dropped in one change.
+    QCoro::Task<std::vector<services::HiddenFileOutcome>> show =
+        service.showFiles(storedPaths, [self, showPosition](qsizetype filesDone) {
+            if (self) {
+                showPosition(filesDone);
+            }
+        });
+    const std::vector<services::HiddenFileOutcome> outcomes = co_await std::move(show);
+    QStringList restored;
+    QStringList failed;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const QString& original = originals[static_cast<qsizetype>(i)];
+        if (outcomes[i].done()) {
+            restored << original;
+        } else {
+            failed << original + QStringLiteral(": ") + textOf(outcomes[i].failureText());
+        }
+    }
+    prompts.closeProgress();
+    if (!self) {
+        co_return;
+    }
+    QCoro::Task<void> reload = loadHiddenFiles();
+    co_await std::move(reload);
+    if (!self) {
+        co_return;
+    }
+    if (failed.isEmpty()) {
+        notify(QStringLiteral("Restored %1 successfully").arg(fileCount(restored.size())),
+               ui::MessageTone::success);
+        co_return;
+    }
+    notify(QStringLiteral("Error restoring %1 of %2")
+               .arg(failed.size())
+               .arg(fileCount(storedPaths.size())),
+           ui::MessageTone::error);
+    QCoro::Task<bool> report = prompts.askDialog(outcomeReport(
+        QStringLiteral("Restore Results"), QStringLiteral("Restored ") + fileCount(restored.size()),
+        restored, QStringLiteral("Failed to restore ") + fileCount(failed.size()), failed,
+        QStringLiteral("restoreResultsDialog")));
+    co_await std::move(report);
+}
+
+void HiddenFilesPage::restore(const QStringList& storedPaths) {
+    if (storedPaths.size() == 1) {
+        const QString storedPath = storedPaths.first();
+        launch([this, storedPath] { return showHiddenFile(storedPath); });
+    } else if (storedPaths.size() > 1) {
+        launch([this, storedPaths] { return showHiddenFiles(storedPaths); });
+    }
+}
+
+QStringList HiddenFilesPage::restoreTargets(QListWidgetItem* item) const {
+    if (m_list == nullptr || item == nullptr) {
+        return {};
+    }
+    const QString own = item->data(Qt::UserRole).toString();
+    if (!item->isSelected() || m_list->selectedItems().size() < 2) {
+        return {own};
+    }
+    QStringList selected;
+    for (int row = 0; row < m_list->count(); ++row) {
+        if (m_list->item(row)->isSelected()) {
+            selected << m_list->item(row)->data(Qt::UserRole).toString();
+        }
+    }
+    return selected;
+}
+
 void HiddenFilesPage::notify(const QString& text, ui::MessageTone tone) {
     if (m_messageBar) {
         m_messageBar->showMessage(text, tone);
@@ -380,6 +488,13 @@ void HiddenFilesPage::notify(const QString& text, ui::MessageTone tone) {
 }
 
 void HiddenFilesPage::render() {
+    // Rows picked before a redraw stay picked in the new list, as long as they are listed.
+    if (m_list) {
+        m_picked.clear();
+        for (const QListWidgetItem* item : m_list->selectedItems()) {
+            m_picked.insert(item->data(Qt::UserRole).toString());
+        }
+    }
     // The old body may hold the button whose click led here: it goes once that click is done.
     if (m_content) {
         m_layout->removeWidget(m_content);
@@ -405,19 +520,21 @@ void HiddenFilesPage::render() {
         return;
     }
     auto* buttons = new QHBoxLayout;
-    QPushButton* hideFiles = makeColoredButton(
-        QStringLiteral("Hide Files"), QStringLiteral("hideFilesButton"), QColor(33, 150, 243));
+    QPushButton* hideFiles =
+        makeColoredButton(QStringLiteral("Hide Files"), QStringLiteral("hideFilesButton"),
+                          ui::theme::buttonBackground);
     connect(hideFiles, &QPushButton::clicked, this,
             [this] { launch([this] { return hideSelectedFiles(); }); });
-    QPushButton* hideFolder = makeColoredButton(QStringLiteral("Hide Folder"),
-                                                QStringLiteral("hideFolderButton"), startGreen);
+    QPushButton* hideFolder =
+        makeColoredButton(QStringLiteral("Hide Folder"), QStringLiteral("hideFolderButton"),
+                          ui::theme::successButtonBackground);
     connect(hideFolder, &QPushButton::clicked, this,
             [this] { launch([this] { return hideSelectedFolder(); }); });
     buttons->addWidget(hideFiles);
     buttons->addWidget(hideFolder);
     layout->addLayout(buttons);
     layout->addWidget(m_registry.empty() ? buildEmptyState() : buildList(), 1);
-    content->setEnabled(!m_busy);
+    content->setEnabled(!m_actions.isBusy());
 }
 
 QWidget* HiddenFilesPage::buildEmptyState() {
@@ -425,8 +542,8 @@ QWidget* HiddenFilesPage::buildEmptyState() {
     box->setObjectName(QStringLiteral("noHiddenFiles"));
     auto* layout = new QVBoxLayout(box);
     layout->addStretch();
-    auto* lock = new QLabel(lockSymbol);
-    lock->setStyleSheet(QStringLiteral("font-size: 48px;"));
+    QLabel* lock = lockIconLabel(64);
+    lock->setObjectName(QStringLiteral("noHiddenFilesIcon"));
     layout->addWidget(lock, 0, Qt::AlignCenter);
     auto* title = new QLabel(QStringLiteral("No hidden files"));
     title->setObjectName(QStringLiteral("noHiddenFilesTitle"));
@@ -441,41 +558,56 @@ QWidget* HiddenFilesPage::buildEmptyState() {
 QWidget* HiddenFilesPage::buildList() {
     auto* list = new QListWidget;
     list->setObjectName(QStringLiteral("hiddenFilesList"));
-    list->setSelectionMode(QAbstractItemView::NoSelection);
+    // Ctrl and Shift pick several rows; a restore button of a picked row restores them all.
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list = list;
     for (const auto& [stored, original] : m_registry) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("hiddenFileRow"));
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(8, 4, 8, 4);
-        rowLayout->addWidget(new QLabel(lockSymbol));
+        rowLayout->addWidget(lockIconLabel(24));
         auto* text = new QVBoxLayout;
         text->setSpacing(0);
-        auto* title = new QLabel(displayName(original));
+        // A long name or path is cut in the middle, where it differs least from its neighbours,
+        // and shown whole in the tooltip; the list never scrolls sideways.
+        auto* title = new ElidedLabel(displayName(original), Qt::ElideMiddle);
         title->setObjectName(QStringLiteral("hiddenFileName"));
-        title->setTextFormat(Qt::PlainText);
         text->addWidget(title);
-        text->addWidget(smallLabel(original, QStringLiteral("hiddenFilePath")));
+        text->addWidget(smallText(new ElidedLabel(original, Qt::ElideMiddle),
+                                  QStringLiteral("hiddenFilePath")));
         rowLayout->addLayout(text, 1);
-        auto* restore = new QToolButton;
-        restore->setObjectName(QStringLiteral("restoreButton"));
-        restore->setText(QStringLiteral("👁"));
-        restore->setToolTip(QStringLiteral("Restore File"));
-        restore->setAutoRaise(true);
-        const QString storedPath = stored;
-        connect(restore, &QToolButton::clicked, this, [this, storedPath] {
-            launch([this, storedPath] { return showHiddenFile(storedPath); });
-        });
-        rowLayout->addWidget(restore);
+        auto* restoreButton = new QToolButton;
+        restoreButton->setObjectName(QStringLiteral("restoreButton"));
+        restoreButton->setIcon(
+            QIcon(ui::drawScreenIcon(ui::ScreenIcon::eye, ui::theme::accentLine, 48)));
+        restoreButton->setIconSize(QSize(24, 24));
+        restoreButton->setToolTip(QStringLiteral("Restore File"));
+        restoreButton->setAccessibleName(QStringLiteral("Restore File"));
+        restoreButton->setAutoRaise(true);
+        rowLayout->addWidget(restoreButton);
         auto* item = new QListWidgetItem(list);
-        item->setData(Qt::UserRole, storedPath);
-        item->setSizeHint(row->sizeHint());
+        item->setData(Qt::UserRole, stored);
+        item->setSelected(m_picked.contains(stored));
+        connect(restoreButton, &QToolButton::clicked, this,
+                [this, item] { restore(restoreTargets(item)); });
+        item->setSizeHint(QSize(0, row->sizeHint().height()));
         list->setItemWidget(item, row);
     }
-    // A click anywhere on a row restores its file, as its button does.
+    // A click anywhere on a row restores its file, as its button does; with Ctrl or Shift it
+    // only picks rows.
     connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const QString storedPath = item->data(Qt::UserRole).toString();
-        launch([this, storedPath] { return showHiddenFile(storedPath); });
+        if ((QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) ==
+            0) {
+            restore({item->data(Qt::UserRole).toString()});
+        }
     });
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* enter = new QShortcut(key, list, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(enter, &QShortcut::activated, this,
+                [this, list] { restore(restoreTargets(list->currentItem())); });
+    }
     return list;
 }
 

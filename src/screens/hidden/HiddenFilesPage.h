@@ -1,16 +1,25 @@
 #pragma once
 
+#include "screens/common/ActionRunner.h"
 #include "services/HiddenFilesService.h"
 
 #include "ui/MessageBar.h"
 #include <QCoroTask>
 #include <QPointer>
+#include <QSet>
 
 #include <QWidget>
 
 #include <functional>
 
+class QListWidget;
+class QListWidgetItem;
+class QThreadPool;
 class QVBoxLayout;
+
+namespace selvarin::services {
+class AppServices;
+}
 
 namespace selvarin::ui {
 class MessageBar;
@@ -26,25 +35,30 @@ namespace selvarin::screens {
 class HiddenFilesPage final : public QWidget {
     Q_OBJECT
 public:
-    HiddenFilesPage(ui::Navigator* navigator, ui::MessageBar* messageBar, ui::UserPrompts& prompts,
+    HiddenFilesPage(services::AppServices& services, ui::Navigator* navigator,
+                    ui::MessageBar* messageBar, ui::UserPrompts& prompts,
                     QWidget* parent = nullptr);
 
     // While loading the screen shows only a spinner; while busy a hide or restore runs and
     // the controls wait for it.
     [[nodiscard]] bool isLoading() const { return m_loading; }
-    [[nodiscard]] bool isBusy() const { return m_busy; }
+    [[nodiscard]] bool isBusy() const { return m_actions.isBusy(); }
 
 private:
-    using Flow = std::function<QCoro::Task<void>()>;
-
-    void launch(Flow flow);
-    QCoro::Task<void> runFlow(Flow flow);
+    void launch(ActionRunner::Action action);
 
     QCoro::Task<void> loadHiddenFiles();
     QCoro::Task<void> hideSelectedFiles();
     QCoro::Task<void> hideSelectedFolder();
     QCoro::Task<void> hideFolderTree(QString folder);
     QCoro::Task<void> showHiddenFile(QString storedPath);
+    // Several files, after one confirmation that lists them; reports what became of each.
+    QCoro::Task<void> showHiddenFiles(QStringList storedPaths);
+    // One file as showHiddenFile, several as showHiddenFiles.
+    void restore(const QStringList& storedPaths);
+    // The selected rows' stored paths in list order when item is one of several selected,
+    // otherwise item's alone.
+    [[nodiscard]] QStringList restoreTargets(QListWidgetItem* item) const;
 
     void render();
     [[nodiscard]] QWidget* buildEmptyState();
@@ -55,13 +69,16 @@ private:
     QPointer<ui::MessageBar> m_messageBar;
     ui::UserPrompts& m_prompts;
     services::HiddenFilesService& m_service;
+    QThreadPool* m_worker; // folder walks and checks
 
     services::HiddenFilesMap m_registry;
     bool m_loading = true;
-    bool m_busy = false;
+    ActionRunner m_actions;
 
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_content;
+    QPointer<QListWidget> m_list;
+    QSet<QString> m_picked;
 };
 
 } // namespace selvarin::screens

@@ -12,12 +12,13 @@
 #include "screens/logs/ActivityLogDialog.h"
 #include "screens/logs/LoginHistoryDialog.h"
 #include "screens/reset/ResetAppDataDialog.h"
-#include "services/AutoEncryptionService.h"
+#include "services/AppServices.h"
 #include "ui/AppBar.h"
 #include "ui/DialogAwaiter.h"
 #include "ui/Icons.h"
 #include "ui/Navigator.h"
 #include "ui/OutsideClick.h"
+#include "ui/Theme.h"
 #include "ui/UserPrompts.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,8 +39,7 @@ namespace selvarin::screens {
 
 namespace {
 
-QCoro::Task<void> initializeAutoEncryption() {
-    auto& service = services::AutoEncryptionService::instance();
+QCoro::Task<void> initializeAutoEncryption(services::AutoEncryptionService& service) {
     try {
         QCoro::Task<void> load = service.loadConfig();
         co_await std::move(load);
@@ -81,9 +82,14 @@ QCoro::Task<void> askReturnToLogin(QPointer<HomePage> page, std::function<void()
 
 } // namespace
 
-HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::MessageBar* messageBar,
-                   ui::UserPrompts& prompts, SessionControls& session, LoginFactory makeLoginPage)
-    : m_navigator(navigator)
+HomePage::HomePage(const QString& userName, services::AppServices& services,
+                   OpenedPlaintextFiles& openedFiles, ActivityLog& activityLog,
+                   ui::Navigator* navigator, ui::MessageBar* messageBar, ui::UserPrompts& prompts,
+                   SessionControls& session, LoginFactory makeLoginPage)
+    : m_services(services)
+    , m_openedFiles(openedFiles)
+    , m_activityLog(activityLog)
+    , m_navigator(navigator)
     , m_messageBar(messageBar)
     , m_prompts(prompts)
     , m_session(session)
@@ -94,14 +100,18 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
     QWidget* bar = ui::makeAppBar(QStringLiteral("Home Page"));
     auto* activity = new QToolButton;
     activity->setObjectName(QStringLiteral("activityLogAction"));
-    activity->setIcon(QIcon(ui::drawScreenIcon(ui::ScreenIcon::history, Qt::white, 48)));
+    activity->setIcon(
+        QIcon(ui::drawScreenIcon(ui::ScreenIcon::history, ui::theme::primaryText, 48)));
     activity->setToolTip(QStringLiteral("Activity Log"));
+    activity->setAccessibleName(QStringLiteral("Activity Log"));
     activity->setAutoRaise(true);
     bar->layout()->addWidget(activity);
     auto* settings = new QToolButton;
     settings->setObjectName(QStringLiteral("autoLogoutSettingsAction"));
-    settings->setText(QStringLiteral("⏲"));
+    settings->setIcon(QIcon(ui::drawScreenIcon(ui::ScreenIcon::timer, ui::theme::primaryText, 48)));
     settings->setToolTip(QStringLiteral("Auto Logout Settings"));
+    settings->setAccessibleName(QStringLiteral("Auto Logout Settings"));
+    settings->setAutoRaise(true);
     bar->layout()->addWidget(settings);
     layout->addWidget(bar);
 
@@ -111,8 +121,9 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
     auto* body = new QVBoxLayout(content);
-    body->setContentsMargins(24, 24, 24, 24);
-    body->setSpacing(16);
+    // Tight enough that everything fits the default 800 x 600 window without scrolling.
+    body->setContentsMargins(24, 12, 24, 12);
+    body->setSpacing(12);
     body->addStretch();
     auto* logo = new QLabel;
     logo->setObjectName(QStringLiteral("logo"));
@@ -124,19 +135,28 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
     greeting->setObjectName(QStringLiteral("greeting"));
     greeting->setAlignment(Qt::AlignCenter);
     body->addWidget(greeting);
-    const std::pair<const char*, const char*> rows[3][2] = {
-        {{"Encrypt File", "encryptFileButton"}, {"Decrypt File", "decryptFileButton"}},
-        {{"Login History", "loginHistoryButton"}, {"Hidden Files", "hiddenFilesButton"}},
-        {{"Encrypted Files", "encryptedFilesButton"}, {"Auto Encryption", "autoEncryptionButton"}},
+    struct MainAction {
+        const char* text;
+        const char* name;
+        QKeySequence keys;
+    };
+    const MainAction rows[3][2] = {
+        {{"Encrypt File", "encryptFileButton", QKeySequence(Qt::CTRL | Qt::Key_E)},
+         {"Decrypt File", "decryptFileButton", QKeySequence(Qt::CTRL | Qt::Key_D)}},
+        {{"Login History", "loginHistoryButton", QKeySequence(Qt::CTRL | Qt::Key_L)},
+         {"Hidden Files", "hiddenFilesButton", QKeySequence(Qt::CTRL | Qt::Key_H)}},
+        {{"Encrypted Files", "encryptedFilesButton", QKeySequence(Qt::CTRL | Qt::Key_F)},
+         {"Auto Encryption", "autoEncryptionButton", QKeySequence(Qt::CTRL | Qt::Key_U)}},
     };
     for (const auto& row : rows) {
         auto* line = new QHBoxLayout;
-        line->setSpacing(16);
-        for (const auto& [text, name] : row) {
-            auto* button = new QPushButton(QString::fromUtf8(text));
-            button->setObjectName(QString::fromLatin1(name));
+        line->setSpacing(12);
+        for (const MainAction& action : row) {
+            auto* button = new QPushButton(QString::fromUtf8(action.text));
+            button->setObjectName(QString::fromLatin1(action.name));
             button->setFixedHeight(50);
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            addShortcut(button, action.keys);
             line->addWidget(button, 1);
         }
         body->addLayout(line);
@@ -144,7 +164,8 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
     auto* reset = new QPushButton(QStringLiteral("Reset App Data"));
     reset->setObjectName(QStringLiteral("resetAppDataButton"));
     reset->setMinimumSize(200, 50);
-    reset->setStyleSheet(QStringLiteral("background-color: #d32f2f; color: white;"));
+    reset->setStyleSheet(QStringLiteral("QPushButton { background: %1; }")
+                             .arg(ui::theme::dangerButtonBackground.name()));
     body->addWidget(reset, 0, Qt::AlignHCenter);
     auto* back = new QPushButton(QStringLiteral("Return to Login"));
     back->setObjectName(QStringLiteral("returnToLoginButton"));
@@ -155,23 +176,29 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
     layout->addWidget(scroll, 1);
 
     connect(activity, &QToolButton::clicked, this,
-            [this] { ActivityLogDialog::showLog(m_navigator, m_messageBar); });
+            [this] { ActivityLogDialog::showLog(m_navigator, m_messageBar, m_activityLog); });
     connect(findChild<QPushButton*>(QStringLiteral("loginHistoryButton")), &QPushButton::clicked,
-            this, [this] { LoginHistoryDialog::view(m_navigator, m_messageBar); });
+            this, [this] {
+                LoginHistoryDialog::view(m_services.pools().records(), m_navigator, m_messageBar);
+            });
     const auto onClick = [this](const char* name, auto action) {
         connect(findChild<QPushButton*>(QString::fromLatin1(name)), &QPushButton::clicked, this,
                 action);
     };
     // The flows are not awaited: the buttons stay usable while they run.
-    onClick("encryptFileButton", [this] { encryptSelectedFiles(m_prompts, this); });
-    onClick("decryptFileButton", [this] { decryptSelectedFiles(m_prompts, this); });
+    onClick("encryptFileButton",
+            [this] { encryptSelectedFiles(m_services, m_activityLog, m_prompts, this); });
+    onClick("decryptFileButton",
+            [this] { decryptSelectedFiles(m_services, m_activityLog, m_prompts, this); });
     onClick("hiddenFilesButton", [this] {
-        m_navigator->push(new HiddenFilesPage(m_navigator, m_messageBar, m_prompts));
+        m_navigator->push(new HiddenFilesPage(m_services, m_navigator, m_messageBar, m_prompts));
     });
-    onClick("encryptedFilesButton",
-            [this] { m_navigator->push(new EncryptedFilesPage(m_navigator, m_prompts)); });
+    onClick("encryptedFilesButton", [this] {
+        m_navigator->push(
+            new EncryptedFilesPage(m_services, m_openedFiles, m_navigator, m_prompts));
+    });
     onClick("autoEncryptionButton", [this] {
-        m_navigator->push(new AutoEncryptionPage(m_navigator, m_messageBar, m_prompts));
+        m_navigator->push(new AutoEncryptionPage(m_services, m_navigator, m_messageBar, m_prompts));
     });
     connect(reset, &QPushButton::clicked, this, [this] { static_cast<void>(resetAppData()); });
     connect(settings, &QToolButton::clicked, this,
@@ -184,7 +211,21 @@ HomePage::HomePage(const QString& userName, ui::Navigator* navigator, ui::Messag
     qApp->installEventFilter(this);
     printLine("HomePage initialized - setting up auto logout timer");
     m_session.resetIdleTimer();
-    initializeAutoEncryption();
+    initializeAutoEncryption(m_services.autoEncryption());
+}
+
+void HomePage::addShortcut(QAbstractButton* button, const QKeySequence& keys) {
+    button->setToolTip(
+        QStringLiteral("%1 (%2)").arg(button->text(), keys.toString(QKeySequence::NativeText)));
+    // Anywhere in the window, but only while this screen is the one shown and no dialog is open
+    // over it.
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, button, [this, button] {
+        if (isVisible() && m_navigator->openDialogs() == 0) {
+            button->click();
+        }
+    });
 }
 
 HomePage::~HomePage() {
@@ -225,7 +266,7 @@ void HomePage::confirmReturnToLogin() {
 
 QCoro::Task<void> HomePage::resetAppData() {
     const QPointer<HomePage> self(this);
-    QCoro::Task<bool> resetting = ResetAppDataDialog::run(m_navigator, m_messageBar);
+    QCoro::Task<bool> resetting = ResetAppDataDialog::run(m_services, m_navigator, m_messageBar);
     const bool reset = co_await std::move(resetting);
     if (!self || !reset) {
         co_return;

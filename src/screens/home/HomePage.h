@@ -5,14 +5,23 @@
 
 #include <functional>
 
+class QAbstractButton;
+class QKeySequence;
+
 namespace selvarin::ui {
 class MessageBar;
 class Navigator;
 class UserPrompts;
 } // namespace selvarin::ui
 
+namespace selvarin::services {
+class AppServices;
+}
+
 namespace selvarin::screens {
 
+class ActivityLog;
+class OpenedPlaintextFiles;
 class SessionControls;
 
 // The screen a login opens and the hub of the program: the encrypt and decrypt flows, the
@@ -24,8 +33,10 @@ class HomePage final : public QWidget {
     Q_OBJECT
 public:
     using LoginFactory = std::function<QWidget*()>;
-    HomePage(const QString& userName, ui::Navigator* navigator, ui::MessageBar* messageBar,
-             ui::UserPrompts& prompts, SessionControls& session, LoginFactory makeLoginPage);
+    HomePage(const QString& userName, services::AppServices& services,
+             OpenedPlaintextFiles& openedFiles, ActivityLog& activityLog, ui::Navigator* navigator,
+             ui::MessageBar* messageBar, ui::UserPrompts& prompts, SessionControls& session,
+             LoginFactory makeLoginPage);
     ~HomePage() override;
 
 protected:
@@ -33,11 +44,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The button's keys, shown in its tooltip.
+    void addShortcut(QAbstractButton* button, const QKeySequence& keys);
     void checkReturnToLogin();
     void confirmReturnToLogin();
     // Resets the application data, then offers the restart it needs.
     QCoro::Task<void> resetAppData();
 
+    services::AppServices& m_services;
+    OpenedPlaintextFiles& m_openedFiles;
+    ActivityLog& m_activityLog;
     ui::Navigator* m_navigator;
     ui::MessageBar* m_messageBar;
     ui::UserPrompts& m_prompts;

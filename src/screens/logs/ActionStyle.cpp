@@ -1,15 +1,17 @@
 #include "screens/logs/ActionStyle.h"
 
+#include "ui/Theme.h"
+
 namespace selvarin::screens {
 
 namespace {
 
-const QColor green(76, 175, 80);
-const QColor blue(33, 150, 243);
-const QColor orange(255, 152, 0);
-const QColor teal(0, 150, 136);
-const QColor red(244, 67, 54);
-const QColor grey(158, 158, 158);
+const QColor& green = ui::theme::successText;
+const QColor& blue = ui::theme::accentLine;
+const QColor& orange = ui::theme::hiddenMark;
+const QColor& teal = ui::theme::restoredMark;
+const QColor& red = ui::theme::dangerLine;
+const QColor& grey = ui::theme::mutedIcon;
 
 } // namespace
 

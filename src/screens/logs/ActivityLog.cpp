@@ -20,11 +20,6 @@ QString plural(qint64 count, const char* unit) {
 
 } // namespace
 
-ActivityLog& ActivityLog::shared() {
-    static ActivityLog log;
-    return log;
-}
-
 QString ActivityLogEntry::toJson() const {
     // Built by hand: QJsonObject sorts its keys, and the order here is part of the form.
     const auto text = [](const QJsonValue& value) {

@@ -26,12 +26,10 @@ struct ActivityLogEntry {
 };
 
 // The manual-operations log: in memory only, newest-created first, at most 100 entries, kept
-// across logouts for the life of the process.
+// across logouts for the life of the process (the application root keeps the one log and hands
+// it to the screens and flows).
 class ActivityLog final {
 public:
-    // The log of this process, shared by every screen and flow.
-    static ActivityLog& shared();
-
     static constexpr int capacity = 100;
 
     // One entry per file and calendar day: a second action on the same file the same day joins

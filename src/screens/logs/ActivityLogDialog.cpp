@@ -7,6 +7,7 @@
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
 #include "ui/OutsideClick.h"
+#include "ui/Theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -19,8 +20,6 @@
 namespace selvarin::screens {
 
 namespace {
-
-const QColor grey(158, 158, 158);
 
 QLabel* label(const QString& text, const QString& name, const QString& style = {}) {
     auto* result = new QLabel(text);
@@ -39,12 +38,13 @@ QWidget* emptyState() {
     auto* layout = new QVBoxLayout(box);
     layout->addStretch();
     auto* icon = new QLabel;
-    icon->setPixmap(ui::drawScreenIcon(ui::ScreenIcon::history, grey, 64));
+    icon->setPixmap(ui::drawScreenIcon(ui::ScreenIcon::history, ui::theme::mutedIcon, 64));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     for (auto* text : {label(QStringLiteral("No activity recorded"), QStringLiteral("emptyTitle")),
                        label(QStringLiteral("Manual encryption activities will appear here"),
-                             QStringLiteral("emptyHint"), QStringLiteral("color: #9e9e9e;"))}) {
+                             QStringLiteral("emptyHint"),
+                             ui::theme::textColorStyle(ui::theme::secondaryText))}) {
         text->setAlignment(Qt::AlignCenter);
         layout->addWidget(text);
     }
@@ -69,14 +69,15 @@ QWidget* card(const ActivityLogEntry& entry, const QDateTime& now) {
     text->addWidget(
         label(entry.fileName, QStringLiteral("fileName"), QStringLiteral("font-weight: bold;")));
     text->addWidget(label(entry.actions.join(QStringLiteral(", ")), QStringLiteral("actions")));
-    text->addWidget(label(ActivityLog::relativeTime(entry.timestamp, now),
-                          QStringLiteral("relativeTime"),
-                          QStringLiteral("color: #9e9e9e; font-size: 11px;")));
+    text->addWidget(label(
+        ActivityLog::relativeTime(entry.timestamp, now), QStringLiteral("relativeTime"),
+        ui::theme::textColorStyle(ui::theme::secondaryText) + QStringLiteral(" font-size: 11px;")));
     if (entry.actionDetails) {
         for (const auto& [key, value] : *entry.actionDetails) {
             text->addWidget(label(QStringLiteral("• %1: %2").arg(key, value),
                                   QStringLiteral("actionDetail"),
-                                  QStringLiteral("color: #2196f3; font-size: 11px;")));
+                                  ui::theme::textColorStyle(ui::theme::accentText) +
+                                      QStringLiteral(" font-size: 11px;")));
         }
     }
     row->addLayout(text, 1);
@@ -105,12 +106,12 @@ ActivityLogDialog::ActivityLogDialog(const std::vector<ActivityLogEntry>& entrie
     : QDialog(parent) {
     setObjectName(QStringLiteral("activityLogDialog"));
     setWindowTitle(QStringLiteral("Activity Log"));
-    setWindowIcon(QIcon(ui::drawScreenIcon(ui::ScreenIcon::history, QColor(33, 150, 243), 48)));
+    setWindowIcon(QIcon(ui::drawScreenIcon(ui::ScreenIcon::history, ui::theme::accentLine, 48)));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     auto* title = new QHBoxLayout;
     auto* titleIcon = new QLabel;
-    titleIcon->setPixmap(ui::drawScreenIcon(ui::ScreenIcon::history, QColor(33, 150, 243), 24));
+    titleIcon->setPixmap(ui::drawScreenIcon(ui::ScreenIcon::history, ui::theme::accentLine, 24));
     title->addWidget(titleIcon);
     title->addWidget(label(QStringLiteral("Activity Log"), QStringLiteral("dialogTitle"),
                            QStringLiteral("font-weight: bold; font-size: 16px;")),
@@ -123,7 +124,9 @@ ActivityLogDialog::ActivityLogDialog(const std::vector<ActivityLogEntry>& entrie
     auto* buttons = new QHBoxLayout;
     auto* clear = new QPushButton(QStringLiteral("Clear Log"));
     clear->setObjectName(QStringLiteral("clearLogButton"));
-    clear->setStyleSheet(QStringLiteral("color: #f44336;"));
+    // Clearing cannot be undone: the button says so in the danger colours.
+    clear->setStyleSheet(QStringLiteral("QPushButton { background: %1; }")
+                             .arg(ui::theme::dangerButtonBackground.name()));
     auto* close = new QPushButton(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("closeButton"));
     connect(clear, &QPushButton::clicked, this, &QDialog::accept);

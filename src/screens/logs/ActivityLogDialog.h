@@ -26,7 +26,7 @@ public:
     // The home screen's "Activity Log" action, over the navigator; "Clear Log" empties log and
     // says so in the message bar.
     static QCoro::Task<void> showLog(ui::Navigator* navigator, ui::MessageBar* messageBar,
-                                     ActivityLog& log = ActivityLog::shared());
+                                     ActivityLog& log);
 };
 
 } // namespace selvarin::screens

@@ -1,7 +1,5 @@
 #include "screens/logs/LoginHistory.h"
 
-#include "screens/common/ScreenWorker.h"
-
 #include "engine/Console.h"
 #include "engine/EngineError.h"
 #include "records/RecordPassphrases.h"
@@ -106,10 +104,11 @@ std::optional<std::vector<LoginHistoryRow>> LoginHistory::read(const QString& pa
     return rows;
 }
 
-QCoro::Task<std::optional<std::vector<LoginHistoryRow>>> LoginHistory::load(QString path) {
+QCoro::Task<std::optional<std::vector<LoginHistoryRow>>> LoginHistory::load(QThreadPool* worker,
+                                                                            QString path) {
     using Rows = std::optional<std::vector<LoginHistoryRow>>;
     QCoro::Task<Rows> run = services::runOnWorker<Rows>(
-        screenWorker(), [path](const services::ProgressReport&) { return read(path); });
+        worker, [path](const services::ProgressReport&) { return read(path); });
     co_return co_await std::move(run);
 }
 

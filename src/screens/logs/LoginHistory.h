@@ -3,6 +3,8 @@
 #include <QCoroTask>
 #include <QString>
 
+class QThreadPool;
+
 #include <optional>
 #include <vector>
 
@@ -30,9 +32,9 @@ public:
     // Oldest first, as in the file; nullopt when there is no file. Fails with the engine's error
     // when the file cannot be opened, or when it does not hold a JSON array.
     [[nodiscard]] static std::optional<std::vector<LoginHistoryRow>> read(const QString& path);
-    // read() on the screens' worker.
+    // read() on worker.
     [[nodiscard]] static QCoro::Task<std::optional<std::vector<LoginHistoryRow>>>
-    load(QString path);
+    load(QThreadPool* worker, QString path);
 
     // "2026/03/07 14:05" for an ISO-8601 date-time; "Unknown" for empty text; any other text
     // comes back unchanged, with a console line saying why.

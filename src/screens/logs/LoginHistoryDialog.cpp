@@ -9,6 +9,7 @@
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
 #include "ui/OutsideClick.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -54,7 +55,7 @@ LoginHistoryDialog::LoginHistoryDialog(const std::vector<LoginHistoryRow>& rows,
     list->setFixedHeight(300);
     list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     list->setIconSize(QSize(24, 24));
-    const QIcon person(ui::drawScreenIcon(ui::ScreenIcon::person, QColor(33, 150, 243), 48));
+    const QIcon person(ui::drawScreenIcon(ui::ScreenIcon::person, ui::theme::accentLine, 48));
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         auto* item = new QListWidgetItem(rowText(*row), list);
         if (row->kind == LoginHistoryRow::Kind::login) {
@@ -72,14 +73,16 @@ LoginHistoryDialog::LoginHistoryDialog(const std::vector<LoginHistoryRow>& rows,
     resize(420, sizeHint().height());
 }
 
-QCoro::Task<void> LoginHistoryDialog::view(ui::Navigator* navigator, ui::MessageBar* messageBar) {
+QCoro::Task<void> LoginHistoryDialog::view(QThreadPool* records, ui::Navigator* navigator,
+                                           ui::MessageBar* messageBar) {
     const QPointer<ui::Navigator> screen(navigator);
     const QPointer<ui::MessageBar> bar(messageBar);
     std::string failure;
     try {
         const QString path = records::AppPaths::loginHistoryFile();
         printLine("Reading login history from: " + path.toStdString());
-        QCoro::Task<std::optional<std::vector<LoginHistoryRow>>> load = LoginHistory::load(path);
+        QCoro::Task<std::optional<std::vector<LoginHistoryRow>>> load =
+            LoginHistory::load(records, path);
         const std::optional<std::vector<LoginHistoryRow>> rows = co_await std::move(load);
         if (!rows) {
             printLine("Login history file does not exist");

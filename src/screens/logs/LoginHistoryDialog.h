@@ -25,7 +25,9 @@ public:
     // The home screen's "Login History": reads the file off the user-interface thread, then
     // shows the dialog over the navigator, or says in the message bar why there is nothing to
     // show.
-    static QCoro::Task<void> view(ui::Navigator* navigator, ui::MessageBar* messageBar);
+    // The file is read on records, the worker that also writes it.
+    static QCoro::Task<void> view(QThreadPool* records, ui::Navigator* navigator,
+                                  ui::MessageBar* messageBar);
 };
 
 } // namespace selvarin::screens

@@ -6,8 +6,6 @@
 #include "records/PreferencesStore.h"
 #include "services/AutoEncryptionService.h"
 #include "services/HiddenFilesService.h"
-#include "services/RecordsWorker.h"
-#include "services/WorkerCall.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,9 +22,9 @@ bool AppDataReset::keepsHiddenFilesRegistry() {
     return services::HiddenFilesService::storageHoldsFiles();
 }
 
-bool AppDataReset::run() {
+bool AppDataReset::run(records::PreferencesStore& store) {
     bool keepHiddenFilesRegistry = false;
-    records::PreferencesStore::shared().change([&](records::PreferencesValues& values) {
+    store.change([&](records::PreferencesValues& values) {
         keepHiddenFilesRegistry = keepsHiddenFilesRegistry();
         const QString history = records::AppPaths::loginHistoryFile();
         QFile file(history);
@@ -45,11 +43,11 @@ bool AppDataReset::run() {
     return keepHiddenFilesRegistry;
 }
 
-QCoro::Task<void> AppDataReset::runInBackground() {
-    QCoro::Task<void> reset = services::runOnWorker<void>(
-        services::recordsWorker(), [](const services::ProgressReport&) { run(); });
+QCoro::Task<void> AppDataReset::runInBackground(records::PreferencesStore& store,
+                                                services::AutoEncryptionService& autoEncryption) {
+    QCoro::Task<void> reset =
+        autoEncryption.forgetAfter([store = &store] { static_cast<void>(run(*store)); });
     co_await std::move(reset);
-    services::AutoEncryptionService::instance().forgetState();
 }
 
 } // namespace selvarin::screens

@@ -4,6 +4,14 @@
 #include <QString>
 #include <QStringList>
 
+namespace selvarin::records {
+class PreferencesStore;
+}
+
+namespace selvarin::services {
+class AutoEncryptionService;
+}
+
 namespace selvarin::screens {
 
 // Forgetting what the application has learnt about its user: the login history and the
@@ -25,11 +33,14 @@ public:
     // moment (decided under the preferences lock, which a hide holds until its file is stored).
     // Answers whether the registry stayed. Fails with the engine's error; when deleting the
     // history fails, no entry is removed.
-    static bool run();
+    static bool run(records::PreferencesStore& store);
     // Whether a reset now keeps the registry: the storage folder holds files.
     [[nodiscard]] static bool keepsHiddenFilesRegistry();
-    // run() on the records worker, then the auto-encryption service forgets its state.
-    [[nodiscard]] static QCoro::Task<void> runInBackground();
+    // run() on the records worker, with no write of the auto-encryption log in between; then the
+    // auto-encryption service forgets its state.
+    [[nodiscard]] static QCoro::Task<void>
+    runInBackground(records::PreferencesStore& store,
+                    services::AutoEncryptionService& autoEncryption);
 };
 
 } // namespace selvarin::screens

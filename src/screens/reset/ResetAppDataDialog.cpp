@@ -1,6 +1,7 @@
 #include "screens/reset/ResetAppDataDialog.h"
 
 #include "screens/reset/AppDataReset.h"
+#include "services/AppServices.h"
 #include "ui/Icons.h"
 
 #include "engine/Console.h"
@@ -9,11 +10,14 @@
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
 #include "ui/OutsideClick.h"
+#include "ui/ScrollingBody.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -23,7 +27,6 @@ namespace selvarin::screens {
 namespace {
 
 const QString warningSign = QStringLiteral("\u26A0\uFE0F");
-const QColor red(244, 67, 54);
 
 QLabel* line(const QString& text, const QString& style = {}) {
     auto* label = new QLabel(text);
@@ -41,10 +44,14 @@ ResetAppDataDialog::ResetAppDataDialog(QWidget* parent, bool hiddenFilesStay)
     setObjectName(QStringLiteral("resetAppDataDialog"));
     setWindowTitle(warningSign + QStringLiteral(" Reset App Data"));
     setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(ui::makeScrollingBody(body), 1);
     auto* icon = new QLabel;
     icon->setObjectName(QStringLiteral("warningIcon"));
-    icon->setPixmap(ui::drawScreenIcon(ui::ScreenIcon::warning, red, 64));
+    icon->setPixmap(ui::drawScreenIcon(ui::ScreenIcon::warning, ui::theme::dangerLine, 64));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     auto* headline = line(QStringLiteral("This will permanently delete ALL app data including:"),
@@ -64,24 +71,27 @@ ResetAppDataDialog::ResetAppDataDialog(QWidget* parent, bool hiddenFilesStay)
         layout->addWidget(stay);
     }
     layout->addWidget(line(warningSign + QStringLiteral(" This action CANNOT be undone!"),
-                           QStringLiteral("color: #f44336; font-weight: bold;")));
+                           ui::theme::textColorStyle(ui::theme::dangerText) +
+                               QStringLiteral(" font-weight: bold;")));
     layout->addWidget(line(QStringLiteral("You will need to set up the app again from scratch."),
-                           QStringLiteral("color: #ff9800;")));
+                           ui::theme::textColorStyle(ui::theme::warningText)));
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("No, Cancel"));
     cancel->setObjectName(QStringLiteral("cancelResetButton"));
     auto* confirm = new QPushButton(QStringLiteral("Yes, Reset Everything"));
     confirm->setObjectName(QStringLiteral("confirmResetButton"));
-    confirm->setStyleSheet(QStringLiteral("color: #f44336; font-weight: bold;"));
+    confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; font-weight: bold; }")
+                               .arg(ui::theme::dangerButtonBackground.name()));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addStretch();
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
-    layout->addLayout(buttons);
+    outer->addLayout(buttons);
 }
 
-QCoro::Task<bool> ResetAppDataDialog::run(ui::Navigator* navigator, ui::MessageBar* messageBar) {
+QCoro::Task<bool> ResetAppDataDialog::run(services::AppServices& services, ui::Navigator* navigator,
+                                          ui::MessageBar* messageBar) {
     if (navigator == nullptr) {
         co_return false;
     }
@@ -94,7 +104,8 @@ QCoro::Task<bool> ResetAppDataDialog::run(ui::Navigator* navigator, ui::MessageB
     }
     std::optional<std::string> failure;
     try {
-        QCoro::Task<void> reset = AppDataReset::runInBackground();
+        QCoro::Task<void> reset =
+            AppDataReset::runInBackground(services.store(), services.autoEncryption());
         co_await std::move(reset);
     } catch (const std::exception& error) {
         failure = engine::errorText(error);

@@ -3,6 +3,10 @@
 #include <QCoroTask>
 #include <QDialog>
 
+namespace selvarin::services {
+class AppServices;
+}
+
 namespace selvarin::ui {
 class MessageBar;
 class Navigator;
@@ -23,7 +27,8 @@ public:
 
     // The home screen's "Reset App Data": asks, resets on yes, and reports in the message bar.
     // True when the data was reset.
-    static QCoro::Task<bool> run(ui::Navigator* navigator, ui::MessageBar* messageBar);
+    static QCoro::Task<bool> run(services::AppServices& services, ui::Navigator* navigator,
+                                 ui::MessageBar* messageBar);
 };
 
 } // namespace selvarin::screens

@@ -12,6 +12,7 @@
 #include "services/AutoEncryptionService.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
+#include "support/TestServices.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,8 +38,6 @@ namespace keys = selvarin::records::keys;
 
 namespace {
 
-constexpr int patienceMs = 20'000;
-
 // What the screen offers, read from its widgets.
 struct Controls {
     bool setupEnabled = false;
@@ -62,37 +61,26 @@ std::ostream& operator<<(std::ostream& out, const Controls& c) {
 class AutoEncryptionScreen : public ::testing::Test {
 protected:
     TempDir dir;
-    AutoEncryptionService& service = AutoEncryptionService::instance();
+    TestServices env{dir.file("prefs.ini")};
+    AutoEncryptionService& service = env.services.autoEncryption();
     PageHost host;
     ScriptedPrompts prompts;
     QPointer<AutoEncryptionPage> page;
 
-    void SetUp() override {
-        PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
-        // The service lives for the whole process: start every test from a clean slate.
-        for (const QString& folder : service.folders()) {
-            finish(service.removeFolder(folder));
-        }
-        finish(service.setDeleteOriginal(false));
-        finish(service.setEncryptExistingFiles(false));
-        finish(service.stopWatching());
-        finish(service.clearLogs());
-    }
-
     void TearDown() override {
         finish(service.stopWatching());
         QTest::qWait(AutoEncryptionService::settleDelayMs / 2);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return service.isIdle(); }, patienceMs));
+        EXPECT_TRUE(eventually([&] { return service.isIdle(); }));
     }
 
     void open() {
-        page = new AutoEncryptionPage(host.navigator, host.messageBar, prompts);
+        page = new AutoEncryptionPage(env.services, host.navigator, host.messageBar, prompts);
         host.navigator->push(page);
         settle();
     }
 
     void settle() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page && !page->isBusy(); }, patienceMs));
+        ASSERT_TRUE(eventually([&] { return page && !page->isBusy(); }));
     }
 
     QString makeFolder(const std::string& name) {
@@ -105,7 +93,7 @@ protected:
         auto* button = visible<QAbstractButton>(page, name);
         ASSERT_NE(button, nullptr) << name.toStdString();
         ASSERT_TRUE(button->isEnabled()) << name.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
+        clickThroughWindow(button);
     }
 
     FolderKeyDialog* keyDialog() {
@@ -128,7 +116,7 @@ protected:
         FolderKeyDialog* dialog = keyDialog();
         ASSERT_NE(dialog, nullptr);
         typeKeys(dialog, key, key);
-        QTest::mouseClick(dialog->findChild<QAbstractButton*>("confirmButton"), Qt::LeftButton);
+        clickThroughWindow(dialog->findChild<QAbstractButton*>("confirmButton"));
         settle();
     }
 
@@ -149,7 +137,7 @@ protected:
     void removeThroughScreen(const QString& folder) {
         for (auto* button : page->findChildren<QAbstractButton*>("removeFolderButton")) {
             if (button->isVisible() && button->property("folder").toString() == folder) {
-                QTest::mouseClick(button, Qt::LeftButton);
+                clickThroughWindow(button);
                 settle();
                 return;
             }
@@ -232,7 +220,7 @@ TEST_F(AutoEncryptionScreen, KeyDialogWantsTheSameKeyTwiceAndTheFolderKeepsItsFi
     click("setupButton");
     FolderKeyDialog* dialog = keyDialog();
     ASSERT_NE(dialog, nullptr);
-    QTest::mouseClick(dialog->findChild<QAbstractButton*>("cancelButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QAbstractButton*>("cancelButton"));
     settle();
     EXPECT_TRUE(service.folders().isEmpty());
     EXPECT_EQ(host.messageBar->text(), "");
@@ -254,13 +242,13 @@ TEST_F(AutoEncryptionScreen, KeyDialogWantsTheSameKeyTwiceAndTheFolderKeepsItsFi
     } refused[] = {{"", ""}, {"one", "two"}, {"", "x"}};
     for (const auto& attempt : refused) {
         typeKeys(dialog, attempt.key, attempt.confirm);
-        QTest::mouseClick(dialog->findChild<QAbstractButton*>("confirmButton"), Qt::LeftButton);
+        clickThroughWindow(dialog->findChild<QAbstractButton*>("confirmButton"));
         QTest::qWait(50);
         EXPECT_TRUE(dialog->isVisible()) << attempt.key.toStdString();
         EXPECT_EQ(labelText(dialog, "keyProblem"), "Keys do not match or are empty");
     }
     typeKeys(dialog, "first key #1", "first key #1");
-    QTest::mouseClick(dialog->findChild<QAbstractButton*>("confirmButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QAbstractButton*>("confirmButton"));
     settle();
     ASSERT_EQ(service.folders(), QStringList{folder});
 
@@ -271,10 +259,10 @@ TEST_F(AutoEncryptionScreen, KeyDialogWantsTheSameKeyTwiceAndTheFolderKeepsItsFi
 
     const QString file = folder + "/note.txt";
     writeFile(file.toStdString(), std::string("watched"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return service.isIdle() && QFileInfo::exists(file + ".encrypted"); }, patienceMs));
+    ASSERT_TRUE(
+        eventually([&] { return service.isIdle() && QFileInfo::exists(file + ".encrypted"); }));
     QTest::qWait(AutoEncryptionService::settleDelayMs / 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service.isIdle(); }, patienceMs));
+    ASSERT_TRUE(eventually([&] { return service.isIdle(); }));
     EXPECT_TRUE(opensWith(file + ".encrypted", "first key #1"));
     EXPECT_FALSE(opensWith(file + ".encrypted", "second key"));
 }
@@ -297,23 +285,20 @@ TEST_F(AutoEncryptionScreen, OptionsAreStoredAndShownByANewScreen) {
         EXPECT_EQ(labelText(page, hint), s.off);
         auto* toggle = visible<QCheckBox>(page, s.name);
         ASSERT_NE(toggle, nullptr);
-        QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(8, toggle->height() / 2));
+        clickThroughWindow(toggle, QPoint(8, toggle->height() / 2));
         EXPECT_TRUE(toggle->isChecked());
         EXPECT_EQ(labelText(page, hint), s.on) << "shown at once";
     }
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return finish(service.getLogs()).filter("Existing files will be encrypted").size() == 1;
-        },
-        patienceMs));
+    ASSERT_TRUE(eventually([&] {
+        return finish(service.getLogs()).filter("Existing files will be encrypted").size() == 1;
+    }));
     EXPECT_TRUE(service.deleteOriginal());
     EXPECT_TRUE(service.encryptExistingFiles());
     EXPECT_EQ(
         finish(service.getLogs()).filter("Original files will be deleted after encryption").size(),
         1);
-    const auto record =
-        SealedRecord::openFromPreferences(PreferencesStore::shared(), keys::autoEncryptionConfig,
-                                          selvarin::records::passphrases::autoEncryption);
+    const auto record = SealedRecord::openFromPreferences(
+        env.store, keys::autoEncryptionConfig, selvarin::records::passphrases::autoEncryption);
     ASSERT_TRUE(record.has_value());
     for (const auto& s : switches) {
         EXPECT_EQ(record->value(s.member, false), true) << s.member;
@@ -336,7 +321,7 @@ TEST_F(AutoEncryptionScreen, LogDialogShowsTheNewestFirstAndClears) {
                        .arg(i % 60, 2, 10, QChar('0'))
                        .arg(i);
     }
-    PreferencesStore::shared().setStringList(keys::autoEncryptionLog, entries);
+    env.store.setStringList(keys::autoEncryptionLog, entries);
     open();
 
     click("activityLogButton");
@@ -348,14 +333,14 @@ TEST_F(AutoEncryptionScreen, LogDialogShowsTheNewestFirstAndClears) {
     ASSERT_EQ(list->count(), 100);
     EXPECT_EQ(list->item(0)->text(), entries.back());
     EXPECT_EQ(list->item(99)->text(), entries.front());
-    QTest::mouseClick(dialog->findChild<QAbstractButton*>("closeLogButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QAbstractButton*>("closeLogButton"));
     settle();
     EXPECT_EQ(finish(service.getLogs()).size(), 100) << "closing clears nothing";
 
     click("activityLogButton");
     dialog = logDialog();
     ASSERT_NE(dialog, nullptr);
-    QTest::mouseClick(dialog->findChild<QAbstractButton*>("clearLogButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QAbstractButton*>("clearLogButton"));
     settle();
     EXPECT_EQ(visible<WatchLogDialog>(host.navigator, "watchLogDialog"), nullptr);
     EXPECT_TRUE(finish(service.getLogs()).isEmpty());
@@ -365,7 +350,7 @@ TEST_F(AutoEncryptionScreen, LogDialogShowsTheNewestFirstAndClears) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(labelText(dialog, "noActivities"), "No activities logged");
     EXPECT_EQ(dialog->findChild<QListWidget*>("logEntries"), nullptr);
-    QTest::mouseClick(dialog->findChild<QAbstractButton*>("closeLogButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QAbstractButton*>("closeLogButton"));
     settle();
 }
 
@@ -377,7 +362,7 @@ TEST_F(AutoEncryptionScreen, EncryptsExistingFilesOnDemandAfterConfirmation) {
     writeFile(top.toStdString(), std::string("top"));
     writeFile(deep.toStdString(), std::string("deep"));
     finish(service.addFolder(folder, "existing key"));
-    page = new AutoEncryptionPage(host.navigator, host.messageBar, prompts);
+    page = new AutoEncryptionPage(env.services, host.navigator, host.messageBar, prompts);
     host.navigator->push(page);
     // The stored configuration is read on a worker: meanwhile only the spinner shows.
     ASSERT_TRUE(page->isLoading());
@@ -428,7 +413,7 @@ TEST_F(AutoEncryptionScreen, UsageGuideAndLeavingTheScreenLeaveTheServiceAsItIs)
     click("setupButton");
     ASSERT_NE(keyDialog(), nullptr);
     host.navigator->resetTo(new QLabel("login"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000));
+    ASSERT_TRUE(eventually([&] { return page.isNull(); }));
     QTest::qWait(100);
     EXPECT_TRUE(service.folders().isEmpty());
     EXPECT_EQ(host.navigator->openDialogs(), 0);
@@ -440,8 +425,8 @@ TEST_F(AutoEncryptionScreen, UsageGuideAndLeavingTheScreenLeaveTheServiceAsItIs)
     ASSERT_EQ(host.navigator->depth(), 2);
     auto* back = visible<QAbstractButton>(page, "appBarBack");
     ASSERT_NE(back, nullptr);
-    QTest::mouseClick(back, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000));
+    clickThroughWindow(back);
+    ASSERT_TRUE(eventually([&] { return page.isNull(); }));
     EXPECT_EQ(host.navigator->depth(), 1);
     EXPECT_TRUE(service.isRunning());
     EXPECT_EQ(service.watchCount(), 1);

@@ -2,6 +2,7 @@
 
 #include "screens/browser/EncryptedFilesBrowser.h"
 #include "screens/browser/ManuallyEncryptedFiles.h"
+#include "screens/browser/OpenedPlaintextFiles.h"
 
 #include "engine/AdvancedEncryptionService.h"
 #include "records/PreferenceKeys.h"
@@ -10,9 +11,12 @@
 #include "services/HiddenFilesService.h"
 #include "ui/Navigator.h"
 
+#include "support/Eventually.h"
+#include "support/PageHost.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
+#include "support/TestServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,26 +31,11 @@
 
 namespace selvarin::testing {
 
-inline QWidget* visibleTopLevel(const QString& name) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == name && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
-inline QWidget* waitForDialog(const QString& name, int timeoutMs = 20'000) {
-    QWidget* dialog = nullptr;
-    const bool shown =
-        QTest::qWaitFor([&] { return (dialog = visibleTopLevel(name)) != nullptr; }, timeoutMs);
-    return shown ? dialog : nullptr;
-}
-
+// Clicks the button through the dialog's window, as a real pointer would.
 inline void click(QWidget* dialog, const char* button) {
     auto* target = dialog->findChild<QPushButton*>(button);
     ASSERT_NE(target, nullptr) << button;
-    QTest::mouseClick(target, Qt::LeftButton);
+    clickThroughWindow(target);
 }
 
 inline QString labelText(QWidget* dialog, const char* name) {
@@ -54,24 +43,20 @@ inline QString labelText(QWidget* dialog, const char* name) {
     return label != nullptr ? label->text() : QStringLiteral("<none>");
 }
 
-// A clean registry, no watched folders and an empty list of hand-made containers; a shown
+// Fresh services over a store of its own, an empty list of hand-made containers; a shown
 // navigator for the browser's own dialogs and a scripted user for the rest.
 class BrowserFixture : public ::testing::Test {
 protected:
     TempDir dir;
+    TempDir settings; // the store apart from dir, whose listing the tests compare
+    TestServices env{settings.file("prefs.ini")};
+    services::AppServices& services = env.services;
+    screens::OpenedPlaintextFiles openedFiles;
     QWidget window;
     ui::Navigator* navigator = new ui::Navigator(&window);
     ScriptedPrompts prompts;
 
     void SetUp() override {
-        records::PreferencesStore::shared().remove(records::keys::hiddenFilesConfig);
-        records::PreferencesStore::shared().remove(records::keys::decryptionFailedAttempts);
-        records::PreferencesStore::shared().remove(records::keys::lastDecryptionFailureTime);
-        auto& watcher = services::AutoEncryptionService::instance();
-        const QStringList folders = watcher.folders(); // removeFolder changes the list
-        for (const QString& folder : folders) {
-            finish(watcher.removeFolder(folder));
-        }
         for (const QString& path : screens::ManuallyEncryptedFiles::paths()) {
             screens::ManuallyEncryptedFiles::remove(path);
         }
@@ -79,14 +64,6 @@ protected:
         window.resize(800, 600);
         navigator->push(new QLabel("home"));
         window.show();
-    }
-
-    void TearDown() override {
-        auto& watcher = services::AutoEncryptionService::instance();
-        const QStringList folders = watcher.folders(); // removeFolder changes the list
-        for (const QString& folder : folders) {
-            finish(watcher.removeFolder(folder));
-        }
     }
 
     [[nodiscard]] QString path(const std::string& name) const {

@@ -1,14 +1,14 @@
 #include "screens/browser/ContainerNames.h"
-#include "screens/browser/EncryptedFileRow.h"
 #include "screens/browser/FileSizeText.h"
+#include "screens/browser/FileStatusLine.h"
 #include "screens/browser/FileTypeIcon.h"
 #include "screens/browser/SessionKeysDialog.h"
-
-#include <QTextDocumentFragment>
+#include "ui/Theme.h"
 
 #include <gtest/gtest.h>
 
 using namespace selvarin::screens;
+namespace theme = selvarin::ui::theme;
 using Type = FileTypeIcon::Type;
 
 TEST(BrowserTables, FileSizes) {
@@ -81,14 +81,28 @@ TEST(BrowserTables, NamesDerivedFromAContainerPath) {
 }
 
 TEST(BrowserTables, StatusLineAndSessionKeysText) {
-    EXPECT_EQ(QTextDocumentFragment::fromHtml(EncryptedFileRow::statusText(true, false))
-                  .toPlainText()
-                  .simplified(),
-              "Hidden: Yes Original: Kept");
-    EXPECT_TRUE(EncryptedFileRow::statusText(true, true).contains("#ff9800\">Yes"));
-    EXPECT_TRUE(EncryptedFileRow::statusText(false, true).contains("#4caf50\">No"));
-    EXPECT_TRUE(EncryptedFileRow::statusText(false, true).contains("#f44336\">Deleted"));
-    EXPECT_TRUE(EncryptedFileRow::statusText(false, false).contains("#2196f3\">Kept"));
+    using Status = FileStatusLine::Status;
+    EXPECT_EQ(FileStatusLine::plainText(std::nullopt), "Loading status...");
+    EXPECT_EQ(FileStatusLine::plainText(Status{true, false}), "Hidden: Yes   Original: Kept");
+    const struct {
+        Status status;
+        QString hiddenWord;
+        QColor hiddenColor;
+        QString originalWord;
+        QColor originalColor;
+    } cases[] = {
+        {{true, true}, "Yes", theme::warningText, "Deleted", theme::dangerText},
+        {{false, false}, "No", theme::successText, "Kept", theme::accentText},
+    };
+    for (const auto& c : cases) {
+        const std::vector<FileStatusLine::Piece> pieces = FileStatusLine::pieces(c.status);
+        ASSERT_EQ(pieces.size(), 4u);
+        EXPECT_EQ(pieces[1].text, c.hiddenWord);
+        EXPECT_EQ(pieces[1].color, c.hiddenColor);
+        EXPECT_EQ(pieces[3].text, c.originalWord);
+        EXPECT_EQ(pieces[3].color, c.originalColor);
+        EXPECT_FALSE(pieces[0].color.isValid()) << "labels keep the row's colour";
+    }
 
     EXPECT_EQ(SessionKeysDialog::textFor(1),
               "You have 1 encryption key cached for this session.\n\nFor security, you can clear "

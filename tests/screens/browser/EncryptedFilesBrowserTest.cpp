@@ -2,6 +2,7 @@
 
 #include "screens/browser/OpenedPlaintextFiles.h"
 
+#include "support/Eventually.h"
 #include "support/FakeProgram.h"
 
 #include "platform/DefaultApplication.h"
@@ -24,19 +25,18 @@ const QString lastKeyQuestion = "Use Last Key?: Would you like to try the last k
 
 class Browser : public BrowserFixture {
 protected:
-    EncryptedFilesBrowser browser{navigator, prompts, platform::DefaultApplication::system()};
+    EncryptedFilesBrowser browser{services, openedFiles, navigator, prompts,
+                                  platform::DefaultApplication::system()};
 
     void load() { finish(browser.loadEncryptedFiles()); }
-    static qint64 failedAttempts() {
-        return records::PreferencesStore::shared()
-            .getInt(records::keys::decryptionFailedAttempts)
-            .value_or(0);
+    qint64 failedAttempts() {
+        return env.store.getInt(records::keys::decryptionFailedAttempts).value_or(0);
     }
 
     // Views the container and, once the viewer is up, lets act() handle it.
     void view(const QString& container, const std::function<void(QWidget*)>& act) {
         QCoro::Task<void> flow = browser.viewEncryptedFile(container);
-        if (QWidget* viewer = waitForDialog("fileViewerDialog", 5'000)) {
+        if (QWidget* viewer = waitForDialog("fileViewerDialog")) {
             act(viewer);
         }
         finish(std::move(flow));
@@ -71,11 +71,11 @@ TEST_F(Browser, ListsHandMadeAndWatchedContainersOnceLessHiddenOnes) {
 
     // A hidden container, and a new one written where it used to be.
     const QString hiddenAgain = makeContainer("watched/h.txt", "old");
-    finish(HiddenFilesService::instance().hideFile(hiddenAgain));
+    finish(services.hiddenFiles().hideFile(hiddenAgain));
     ASSERT_EQ(makeContainer("watched/h.txt", "new"), hiddenAgain);
     ManuallyEncryptedFiles::add(hiddenAgain);
 
-    auto& watcher = services::AutoEncryptionService::instance();
+    auto& watcher = services.autoEncryption();
     finish(watcher.addFolder(path("watched"), "k1"));
     finish(watcher.addFolder(path("does-not-exist"), "k2"));
     finish(watcher.addFolder(path("made"), "k3"));
@@ -104,7 +104,9 @@ TEST_F(Browser, ListsHandMadeAndWatchedContainersOnceLessHiddenOnes) {
 }
 
 TEST_F(Browser, ViewingLeavesNoPlaintextAnywhereAndRemembersTheKey) {
-    const std::string content(1536, 'r');
+    // Not text and no image: offered for opening only.
+    const Bytes binary = randomData(1536, 7);
+    const std::string content(binary.begin(), binary.end());
     const QString container = makeContainer("report.docx", content, "right key", true);
     const auto besideBefore = listFolder(dir.path());
     const QStringList tempBefore = temporaryFolder();
@@ -144,7 +146,7 @@ TEST_F(Browser, WrongKeyIsForgottenAndLeavesNothingBehind) {
     const std::string console = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(prompts.messages, QStringList{decryptError});
     EXPECT_FALSE(prompts.progressOpen);
-    EXPECT_EQ(visibleTopLevel("fileViewerDialog"), nullptr);
+    EXPECT_EQ(visibleDialog("fileViewerDialog"), nullptr);
     EXPECT_FALSE(browser.hasCachedKey(container));
     EXPECT_FALSE(browser.hasLastUsedKey()) << "a wrong key is never offered again";
     EXPECT_EQ(failedAttempts(), 1) << "counted as in the decrypt flow";
@@ -192,11 +194,11 @@ TEST_F(Browser, WrongKeysBlockViewingAsTheyBlockDecrypting) {
     EXPECT_EQ(prompts.messages.last(),
               "Access blocked. Please wait 5 minute(s) before trying again.");
     EXPECT_EQ(failedAttempts(), 3);
-    EXPECT_EQ(visibleTopLevel("fileViewerDialog"), nullptr);
+    EXPECT_EQ(visibleDialog("fileViewerDialog"), nullptr);
 
     // Once the block is over, the right key opens the file again.
-    records::PreferencesStore::shared().setInt(records::keys::lastDecryptionFailureTime,
-                                               QDateTime::currentMSecsSinceEpoch() - 300'000);
+    env.store.setInt(records::keys::lastDecryptionFailureTime,
+                     QDateTime::currentMSecsSinceEpoch() - 300'000);
     viewAndCancel(container);
     EXPECT_EQ(prompts.asked, QStringList{keyQuestion});
     EXPECT_TRUE(browser.hasLastUsedKey());
@@ -243,7 +245,7 @@ TEST_F(Browser, SavesADecryptedCopyWhileTheViewerStaysOpen) {
             click(viewer, "saveButton");
             QTest::qWait(50);
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return prompts.messages.size() == 2; }, 10'000));
+        EXPECT_TRUE(eventually([&] { return prompts.messages.size() == 2; }));
         EXPECT_TRUE(viewer->isVisible()) << "saving keeps the viewer open";
         click(viewer, "cancelButton");
     });
@@ -283,7 +285,7 @@ TEST_F(Browser, OpeningHandsAPrivateCopyToTheDesktopAndRemovesItAfterwards) {
     EXPECT_EQ(QFileInfo(QFileInfo(opened).absolutePath()).permissions() & 0x0077, 0)
         << "only its owner can enter the folder";
     EXPECT_TRUE(QFileInfo::exists(opened)) << "kept while the application reads it";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(opened); }, 5'000));
+    EXPECT_TRUE(eventually([&] { return !QFileInfo::exists(opened); }));
     EXPECT_EQ(temporaryFolder(), tempBefore) << "its folder goes with it";
 
     const struct {
@@ -306,11 +308,11 @@ TEST_F(Browser, OpeningHandsAPrivateCopyToTheDesktopAndRemovesItAfterwards) {
     writeFile(exitCode, "0");
     view(container, [](QWidget* viewer) { click(viewer, "openButton"); });
     EXPECT_NE(temporaryFolder(), tempBefore);
-    EXPECT_EQ(screens::OpenedPlaintextFiles::instance().count(), 1);
+    EXPECT_EQ(openedFiles.count(), 1);
     // What quitting the application emits; the signal is private to the application.
     ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
     EXPECT_EQ(temporaryFolder(), tempBefore);
-    EXPECT_EQ(screens::OpenedPlaintextFiles::instance().count(), 0);
+    EXPECT_EQ(openedFiles.count(), 0);
 }
 
 TEST_F(Browser, DeletingUpdatesListKeysHandMadeListAndOnlyADeadRegistryEntry) {
@@ -326,8 +328,8 @@ TEST_F(Browser, DeletingUpdatesListKeysHandMadeListAndOnlyADeadRegistryEntry) {
     EXPECT_TRUE(prompts.messages.isEmpty());
 
     // The registry names this path for a file whose stored copy is gone.
-    finish(HiddenFilesService::instance().hideFile(container));
-    auto registry = finish(HiddenFilesService::instance().getHiddenFiles());
+    finish(services.hiddenFiles().hideFile(container));
+    auto registry = finish(services.hiddenFiles().getHiddenFiles());
     ASSERT_EQ(registry.size(), 1u);
     fs::remove(registry[0].first.toStdString());
     ASSERT_EQ(makeContainer("a.txt", "again"), container);
@@ -338,21 +340,22 @@ TEST_F(Browser, DeletingUpdatesListKeysHandMadeListAndOnlyADeadRegistryEntry) {
     EXPECT_FALSE(browser.files().contains(container));
     EXPECT_FALSE(browser.hasCachedKey(container));
     EXPECT_FALSE(ManuallyEncryptedFiles::paths().contains(container));
-    EXPECT_TRUE(finish(HiddenFilesService::instance().getHiddenFiles()).empty());
+    EXPECT_TRUE(finish(services.hiddenFiles().getHiddenFiles()).empty());
 
     // A hidden file still in storage keeps its entry: deleting another file at its old place
     // must not make it impossible to restore.
     const QString again = makeContainer("b.txt", "b");
-    finish(HiddenFilesService::instance().hideFile(again));
+    finish(services.hiddenFiles().hideFile(again));
     ASSERT_EQ(makeContainer("b.txt", "newer"), again);
     prompts.messages.clear();
     deleteWithAnswer(again, "deleteButton");
     EXPECT_EQ(prompts.messages, QStringList{"File deleted successfully"});
-    registry = finish(HiddenFilesService::instance().getHiddenFiles());
+    registry = finish(services.hiddenFiles().getHiddenFiles());
     ASSERT_EQ(registry.size(), 1u);
-    finish(HiddenFilesService::instance().showFile(registry[0].first));
+    finish(services.hiddenFiles().showFile(registry[0].first));
     const Bytes restored = readFile(again.toStdString());
-    EXPECT_EQ(restored.size(), 92u + 1u + 32u) << "the hidden container came back";
+    EXPECT_EQ(restored.size(), 92u + 1u + 16u)
+        << "the hidden container came back (header, one byte, one chunk tag)";
 }
 
 TEST_F(Browser, DeletingAFileThatIsGoneKeepsItsRow) {
@@ -374,7 +377,7 @@ TEST_F(Browser, ScanningAddsNewContainersWithProgressLines) {
     ManuallyEncryptedFiles::add(inList);
     load();
     const QString hidden = makeContainer("scan/h.txt", "h");
-    finish(HiddenFilesService::instance().hideFile(hidden));
+    finish(services.hiddenFiles().hideFile(hidden));
     ASSERT_EQ(makeContainer("scan/h.txt", "h2"), hidden);
     fs::create_directories(dir.path() / "scan" / "many");
     for (int i = 0; i < 120; ++i) {
@@ -423,27 +426,29 @@ TEST_F(Browser, StatusOfARow) {
     const QString doubled = path("a.encrypted.encrypted");
     writeFile(doubled.toStdString(), "x");
     writeFile(dir.file("a.encrypted"), "only one ending removed would find this");
-    EncryptedFilesBrowser::FileStatus status = finish(EncryptedFilesBrowser::fileStatus(kept));
-    EXPECT_FALSE(status.hidden);
-    EXPECT_FALSE(status.originalDeleted);
-    status = finish(EncryptedFilesBrowser::fileStatus(doubled));
-    EXPECT_TRUE(status.originalDeleted) << "both endings removed: " << dir.file("a");
+    QList<EncryptedFilesBrowser::FileStatus> status = finish(browser.fileStatuses({kept, doubled}));
+    ASSERT_EQ(status.size(), 2);
+    EXPECT_FALSE(status[0].hidden);
+    EXPECT_FALSE(status[0].originalDeleted);
+    EXPECT_TRUE(status[1].originalDeleted) << "both endings removed: " << dir.file("a");
 
-    finish(HiddenFilesService::instance().hideFile(kept));
-    status = finish(EncryptedFilesBrowser::fileStatus(kept));
-    EXPECT_TRUE(status.hidden);
-    EXPECT_FALSE(status.originalDeleted);
+    finish(services.hiddenFiles().hideFile(kept));
+    status = finish(browser.fileStatuses({kept, doubled}));
+    ASSERT_EQ(status.size(), 2);
+    EXPECT_TRUE(status[0].hidden);
+    EXPECT_FALSE(status[0].originalDeleted);
+    EXPECT_FALSE(status[1].hidden);
 }
 
 TEST_F(Browser, ClosingTheScreenWhileDecryptingLeavesNoPlaintext) {
     const QString container = makeContainer("big.bin", std::string(8 << 20, 'b'));
     const QStringList tempBefore = temporaryFolder();
-    auto* doomed = new EncryptedFilesBrowser(navigator, prompts, nullptr);
+    auto* doomed = new EncryptedFilesBrowser(services, openedFiles, navigator, prompts, nullptr);
     prompts.keyAnswers = {QString("right key")};
     QCoro::Task<void> flow = doomed->viewEncryptedFile(container);
     delete doomed;
     finish(std::move(flow));
     EXPECT_FALSE(prompts.progressOpen);
-    EXPECT_EQ(visibleTopLevel("fileViewerDialog"), nullptr);
+    EXPECT_EQ(visibleDialog("fileViewerDialog"), nullptr);
     EXPECT_EQ(temporaryFolder(), tempBefore);
 }

@@ -1,8 +1,7 @@
 #include "screens/browser/LeftoverPlaintext.h"
-#include "screens/browser/OpenedPlaintextFiles.h"
-#include "screens/browser/PlaintextForViewing.h"
 
 #include "records/AppPaths.h"
+#include "records/PrivateTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 
 namespace fs = std::filesystem;
 using namespace selvarin::screens;
+using selvarin::records::PrivateTemporaryFolder;
 
 TEST(LeftoverPlaintext, RemovesOnlyOldFoldersOfDecryptedContent) {
     const fs::path temporary = selvarin::records::AppPaths::temporaryFolder().toStdString();
@@ -22,11 +22,11 @@ TEST(LeftoverPlaintext, RemovesOnlyOldFoldersOfDecryptedContent) {
         return folder;
     };
     const fs::path oldView =
-        make(std::string(PlaintextForViewing::folderPrefix) + "aaaaaa", std::chrono::hours(3));
+        make(std::string(PrivateTemporaryFolder::viewingPrefix) + "aaaaaa", std::chrono::hours(3));
     const fs::path oldOpen =
-        make(std::string(OpenedPlaintextFiles::folderPrefix) + "bbbbbb", std::chrono::hours(2));
+        make(std::string(PrivateTemporaryFolder::openingPrefix) + "bbbbbb", std::chrono::hours(2));
     const fs::path freshOpen =
-        make(std::string(OpenedPlaintextFiles::folderPrefix) + "cccccc", std::chrono::hours(0));
+        make(std::string(PrivateTemporaryFolder::openingPrefix) + "cccccc", std::chrono::hours(0));
     const fs::path unrelated = make("someone-else-dddddd", std::chrono::hours(5));
 
     EXPECT_EQ(removeLeftoverPlaintext(), 2);

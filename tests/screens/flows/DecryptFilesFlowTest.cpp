@@ -1,5 +1,6 @@
 #include "screens/flows/FlowTestSupport.h"
 #include "support/TaskRunner.h"
+#include "support/TestServices.h"
 
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
@@ -31,17 +32,10 @@ qint64 nowMs() {
 
 class DecryptFilesFlowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ActivityLog::shared().clear();
-        store().remove(keys::decryptionFailedAttempts);
-        store().remove(keys::lastDecryptionFailureTime);
-    }
-    static PreferencesStore& store() { return PreferencesStore::shared(); }
-    static std::optional<qint64> attempts() {
-        return store().getInt(keys::decryptionFailedAttempts);
-    }
+    PreferencesStore& store() { return env.store; }
+    std::optional<qint64> attempts() { return store().getInt(keys::decryptionFailedAttempts); }
 
-    void run() { finish(decryptSelectedFiles(user, screen.get())); }
+    void run() { finish(decryptSelectedFiles(services, activityLog, user, screen.get())); }
     std::string runCapturingConsole() {
         ::testing::internal::CaptureStdout();
         run();
@@ -49,6 +43,9 @@ protected:
     }
 
     TempDir dir;
+    TestServices env{dir.file("prefs.ini")};
+    selvarin::services::AppServices& services = env.services;
+    ActivityLog activityLog;
     ScriptedPrompts user;
     std::unique_ptr<QObject> screen = std::make_unique<QObject>();
 };
@@ -90,7 +87,7 @@ TEST_F(DecryptFilesFlowTest, DecryptsWithTheRightKeyAndRemovesTheContainers) {
     EXPECT_FALSE(exists(b));
     EXPECT_EQ(attempts(), 0) << "a run that decrypts resets the count";
 
-    const auto log = ActivityLog::shared().entries();
+    const auto log = activityLog.entries();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1].filePath, a);
     EXPECT_EQ(log[1].actions, QStringList{"Decrypted"});
@@ -125,7 +122,7 @@ TEST_F(DecryptFilesFlowTest, ThreeWrongKeysBlockForFiveMinutes) {
     for (const auto& when : later) {
         store().setInt(keys::lastDecryptionFailureTime, nowMs() - when.agoMs);
         ScriptedPrompts next;
-        finish(decryptSelectedFiles(next, screen.get()));
+        finish(decryptSelectedFiles(services, activityLog, next, screen.get()));
         if (when.message != nullptr) {
             ASSERT_EQ(next.toneMessages.size(), 1u) << when.agoMs;
             EXPECT_EQ(next.toneMessages[0].text, when.message);
@@ -154,7 +151,7 @@ TEST_F(DecryptFilesFlowTest, WrongKeysCountAcrossRunsAndEmptyKeysDoNot) {
     next.fileAnswers = {QStringList{a}};
     next.checkedKeyAnswers = {QString("k")};
     next.yesNoAnswers = {false}; // the right key, then "Cancel" at the confirmation
-    finish(decryptSelectedFiles(next, screen.get()));
+    finish(decryptSelectedFiles(services, activityLog, next, screen.get()));
     EXPECT_EQ(next.keyRequests.at(0).attemptsWarning, "Failed attempts: 2/3 (1 remaining)");
     EXPECT_EQ(attempts(), 2) << "a cancelled confirmation leaves the count";
     EXPECT_TRUE(exists(a));
@@ -162,7 +159,7 @@ TEST_F(DecryptFilesFlowTest, WrongKeysCountAcrossRunsAndEmptyKeysDoNot) {
     ScriptedPrompts third;
     third.fileAnswers = {QStringList{a}};
     third.checkedKeyAnswers = {QString("z")};
-    finish(decryptSelectedFiles(third, screen.get()));
+    finish(decryptSelectedFiles(services, activityLog, third, screen.get()));
     EXPECT_EQ(third.keyErrors,
               QStringList{"Too many failed attempts. Access blocked for 5 minutes."});
     EXPECT_EQ(attempts(), 3);
@@ -245,7 +242,7 @@ TEST_F(DecryptFilesFlowTest, ContainersWithDifferentKeysFailAsAWholeAndStay) {
     EXPECT_TRUE(exists(b));
     EXPECT_EQ(contentOf(qpath(dir.file("a.txt"))), "alpha") << "the job that worked stays";
     EXPECT_FALSE(exists(qpath(dir.file("b.txt"))));
-    const auto log = ActivityLog::shared().entries();
+    const auto log = activityLog.entries();
     ASSERT_EQ(log.size(), 1u) << "only what was decrypted is logged";
     EXPECT_EQ(log[0].filePath, a);
     EXPECT_EQ(attempts(), 0);
@@ -288,14 +285,42 @@ TEST_F(DecryptFilesFlowTest, ANewerPlainFileIsReplacedOnlyWhenTheUserSaysSo) {
     ScriptedPrompts next;
     next.fileAnswers = {QStringList{a}};
     next.yesNoAnswers = {false};
-    finish(decryptSelectedFiles(next, screen.get()));
+    finish(decryptSelectedFiles(services, activityLog, next, screen.get()));
     EXPECT_EQ(next.messages, QStringList{"No files left to decrypt"});
     EXPECT_TRUE(next.keyRequests.empty());
     EXPECT_TRUE(exists(a));
 }
 
+TEST_F(DecryptFilesFlowTest, APlainFileThatAppearsAfterTheQuestionIsNeverReplaced) {
+    const QString agreed = makeContainer(dir.file("agreed.txt.encrypted"), "agreed", "k");
+    const QString late = makeContainer(dir.file("late.txt.encrypted"), "old", "k");
+    const QString free = makeContainer(dir.file("free.txt.encrypted"), "free", "k");
+    writeFile(dir.file("agreed.txt"), "given up by the user");
+    user.fileAnswers = {QStringList{agreed, late, free}};
+    user.checkedKeyAnswers = {QString("k")};
+    user.yesNoAnswers = {true, true}; // replace agreed.txt, confirm
+    user.onDialog = [&](const QString& title) {
+        if (title == "Confirm File Access") {
+            writeFile(dir.file("late.txt"), "written while the user was deciding");
+        }
+    };
+    run();
+
+    EXPECT_EQ(contentOf(qpath(dir.file("agreed.txt"))), "agreed");
+    EXPECT_EQ(contentOf(qpath(dir.file("late.txt"))), "written while the user was deciding");
+    EXPECT_EQ(contentOf(qpath(dir.file("free.txt"))), "free");
+    for (const QString& container : {agreed, late, free}) {
+        EXPECT_TRUE(exists(container)) << "not every file was decrypted: every container stays";
+    }
+    const QString outcome = user.asked.last();
+    EXPECT_TRUE(outcome.contains("Failed to decrypt (1):\n✗ late.txt.encrypted: "))
+        << outcome.toStdString();
+    EXPECT_TRUE(outcome.contains("A file already exists at the destination"))
+        << outcome.toStdString();
+}
+
 TEST_F(DecryptFilesFlowTest, NotesFilesInWatchedFoldersByPlainPrefix) {
-    AutoEncryptionService& service = AutoEncryptionService::instance();
+    AutoEncryptionService& service = services.autoEncryption();
     const QString watched = qpath(dir.file("Data"));
     std::filesystem::create_directories(dir.file("Database"));
     finish(service.addFolder(watched, "folder key"));

@@ -1,5 +1,6 @@
 #include "screens/flows/FlowTestSupport.h"
 #include "support/TaskRunner.h"
+#include "support/TestServices.h"
 
 #include "screens/browser/ManuallyEncryptedFiles.h"
 #include "screens/flows/EncryptFilesFlow.h"
@@ -22,8 +23,6 @@ namespace {
 
 class EncryptFilesFlowTest : public ::testing::Test {
 protected:
-    void SetUp() override { ActivityLog::shared().clear(); }
-
     QString file(const std::string& name, const std::string& text) {
         std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
         writeFile(dir.file(name), text);
@@ -35,7 +34,7 @@ protected:
         user.keyPairAnswers.push_back(std::make_pair(QString("k3y"), QString("k3y")));
         user.fileAnswers.push_back(files);
     }
-    void run() { finish(encryptSelectedFiles(user, screen.get())); }
+    void run() { finish(encryptSelectedFiles(services, activityLog, user, screen.get())); }
     std::string runCapturingConsole() {
         ::testing::internal::CaptureStdout();
         run();
@@ -44,6 +43,9 @@ protected:
     std::vector<std::string> listing() { return listFolder(dir.path()); }
 
     TempDir dir;
+    TestServices env{dir.file("prefs.ini")};
+    selvarin::services::AppServices& services = env.services;
+    ActivityLog activityLog;
     ScriptedPrompts user;
     std::unique_ptr<QObject> screen = std::make_unique<QObject>();
 };
@@ -67,7 +69,7 @@ TEST_F(EncryptFilesFlowTest, EncryptsDeletesOriginalsAndHidesContainers) {
     const QString two = file("two/a.txt", "second");
     pick({one, two});
     user.yesNoAnswers.insert(user.yesNoAnswers.end(), {true, true, true}); // confirm, delete, hide
-    const auto hiddenBefore = finish(HiddenFilesService::instance().getHiddenFiles()).size();
+    const auto hiddenBefore = finish(services.hiddenFiles().getHiddenFiles()).size();
 
     const std::string console = runCapturingConsole();
 
@@ -98,7 +100,7 @@ TEST_F(EncryptFilesFlowTest, EncryptsDeletesOriginalsAndHidesContainers) {
         EXPECT_TRUE(ManuallyEncryptedFiles::paths().contains(original + ".encrypted"))
             << "listed for the browser even when hidden";
     }
-    const auto hidden = finish(HiddenFilesService::instance().getHiddenFiles());
+    const auto hidden = finish(services.hiddenFiles().getHiddenFiles());
     ASSERT_EQ(hidden.size(), hiddenBefore + 2);
     EXPECT_EQ(hidden[hiddenBefore].second, one + ".encrypted");
     EXPECT_EQ(decryptedContent(hidden[hiddenBefore].first, "k3y"), "first");
@@ -114,7 +116,7 @@ TEST_F(EncryptFilesFlowTest, EncryptsDeletesOriginalsAndHidesContainers) {
     EXPECT_FALSE(user.busyOpen);
     EXPECT_EQ(user.messages.count("File hidden successfully"), 2);
 
-    const auto log = ActivityLog::shared().entries();
+    const auto log = activityLog.entries();
     ASSERT_EQ(log.size(), 4u);
     for (const auto& entry : log) {
         if (entry.filePath.endsWith(".encrypted")) {
@@ -156,7 +158,7 @@ TEST_F(EncryptFilesFlowTest, KeepsOriginalsAndContainersVisibleWhenAskedTo) {
     EXPECT_EQ(decryptedContent(a + ".encrypted", "k3y"), "alpha");
     EXPECT_TRUE(user.toneMessages.empty());
     EXPECT_TRUE(ManuallyEncryptedFiles::paths().contains(a + ".encrypted"));
-    const auto log = ActivityLog::shared().entries();
+    const auto log = activityLog.entries();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].actions, QStringList{"Encrypted"});
     EXPECT_EQ(log[0].filePath, a);
@@ -196,12 +198,12 @@ TEST_F(EncryptFilesFlowTest, CancellingAtAnyQuestionChangesNothing) {
     for (const auto& c : cases) {
         ScriptedPrompts fresh;
         c.script(fresh, {a});
-        finish(encryptSelectedFiles(fresh, screen.get()));
+        finish(encryptSelectedFiles(services, activityLog, fresh, screen.get()));
         EXPECT_EQ(fresh.asked.size(), c.questions) << c.where;
         EXPECT_TRUE(fresh.progress.empty()) << c.where;
         EXPECT_TRUE(fresh.messages.empty()) << c.where;
         EXPECT_EQ(listing(), before) << c.where;
-        EXPECT_TRUE(ActivityLog::shared().entries().empty()) << c.where;
+        EXPECT_TRUE(activityLog.entries().empty()) << c.where;
         EXPECT_EQ(ManuallyEncryptedFiles::paths(), listed) << c.where;
     }
 }
@@ -238,7 +240,7 @@ TEST_F(EncryptFilesFlowTest, OnlyContainersPickedWarnsSkipsAndWritesNothing) {
     nothing.yesNoAnswers = {true};
     nothing.keyPairAnswers = {std::make_pair(QString("k"), QString("k"))};
     nothing.fileAnswers = {QStringList{QString()}};
-    finish(encryptSelectedFiles(nothing, screen.get()));
+    finish(encryptSelectedFiles(services, activityLog, nothing, screen.get()));
     EXPECT_EQ(nothing.messages, QStringList{"No valid files selected"});
 }
 
@@ -289,12 +291,16 @@ TEST_F(EncryptFilesFlowTest, DeletesOnlyOriginalsWhoseContainerIsThere) {
     const QString gone = file("gone.txt", "1");
     const QString lost = file("lost.txt", "2");
     const QString kept = file("kept.txt", "3");
-    pick({gone, lost, kept});
+    const QString saved = file("saved.txt", "4");
+    pick({gone, lost, kept, saved});
     user.yesNoAnswers.insert(user.yesNoAnswers.end(), {true, true, false});
     user.onDialog = [&](const QString& title) {
         if (title == "Delete Original Files?") {
             std::filesystem::remove(gone.toStdString()); // another program was quicker
             std::filesystem::remove((lost + ".encrypted").toStdString());
+            // An editor saves a newer version the way editors do: a new file renamed over it.
+            writeFile(dir.file("saved.txt.new"), "4, edited since");
+            std::filesystem::rename(dir.file("saved.txt.new"), saved.toStdString());
         }
     };
     const std::string console = runCapturingConsole();
@@ -302,9 +308,11 @@ TEST_F(EncryptFilesFlowTest, DeletesOnlyOriginalsWhoseContainerIsThere) {
     EXPECT_EQ(user.toneMessages.at(0).text, "Deleted 1 original files");
     EXPECT_EQ(contentOf(lost), "2") << "its container vanished: the original is all there is";
     EXPECT_NE(console.find("Error deleting original file lost.txt: "), std::string::npos);
+    EXPECT_EQ(contentOf(saved), "4, edited since") << "not the file that was encrypted";
+    EXPECT_NE(console.find("Error deleting original file saved.txt: "), std::string::npos);
     EXPECT_EQ(console.find("Error deleting original file gone.txt"), std::string::npos);
     EXPECT_FALSE(exists(kept));
-    for (const auto& entry : ActivityLog::shared().entries()) {
+    for (const auto& entry : activityLog.entries()) {
         const bool deleted = entry.actions.contains("Original Deleted");
         EXPECT_EQ(deleted, entry.filePath == kept) << entry.filePath.toStdString();
     }
@@ -328,7 +336,7 @@ TEST_F(EncryptFilesFlowTest, AFailedHideIsShownAndNeitherLoggedNorCounted) {
               std::string::npos);
     EXPECT_EQ(user.toneMessages.back().text, "Hidden 1 encrypted files");
     EXPECT_FALSE(user.busyOpen);
-    for (const auto& entry : ActivityLog::shared().entries()) {
+    for (const auto& entry : activityLog.entries()) {
         EXPECT_NE(entry.filePath, a + ".encrypted") << "not logged as hidden";
     }
     EXPECT_FALSE(exists(b + ".encrypted"));
@@ -348,5 +356,5 @@ TEST_F(EncryptFilesFlowTest, AScreenThatGoesAwayEndsTheRunQuietlyKeepingItsRecor
     EXPECT_EQ(contentOf(a), "1");
     EXPECT_TRUE(exists(a + ".encrypted"));
     EXPECT_TRUE(ManuallyEncryptedFiles::paths().contains(a + ".encrypted"));
-    EXPECT_EQ(ActivityLog::shared().entries().size(), 1u);
+    EXPECT_EQ(activityLog.entries().size(), 1u);
 }

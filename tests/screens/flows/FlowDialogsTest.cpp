@@ -1,3 +1,5 @@
+#include "support/Eventually.h"
+#include "support/PageHost.h"
 #include "support/TaskRunner.h"
 
 #include "ui/MessageBar.h"
@@ -13,6 +15,8 @@
 #include <gtest/gtest.h>
 
 using namespace selvarin;
+using selvarin::testing::clickThroughWindow;
+using selvarin::testing::eventually;
 using selvarin::testing::finish;
 
 namespace {
@@ -39,8 +43,7 @@ protected:
         return nullptr;
     }
     template <typename T> static T* open(const char* name) {
-        return QTest::qWaitFor([&] { return visible<T>(name) != nullptr; }, 5000) ? visible<T>(name)
-                                                                                  : nullptr;
+        return eventually([&] { return visible<T>(name) != nullptr; }) ? visible<T>(name) : nullptr;
     }
 
     QWidget window;
@@ -71,9 +74,15 @@ TEST_F(FlowDialogsTest, NewKeyDialogStaysOpenUntilBothFieldsAgree) {
     auto* key = dialog->findChild<QLineEdit*>("keyField");
     auto* confirmation = dialog->findChild<QLineEdit*>("confirmField");
     EXPECT_EQ(key->echoMode(), QLineEdit::Password);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    key->setFocus();
     QTest::keyClicks(key, "secret");
+    QTest::keyClick(key, Qt::Key_Return);
+    EXPECT_TRUE(confirmation->hasFocus()) << "Enter in the key field moves on to the confirmation";
+    EXPECT_TRUE(dialog->isVisible());
     QTest::keyClicks(confirmation, "secreT");
-    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QPushButton*>("confirmButton"));
     QTest::qWait(50);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(bar->text(), "Keys do not match or are empty");
@@ -86,8 +95,8 @@ TEST_F(FlowDialogsTest, NewKeyDialogStaysOpenUntilBothFieldsAgree) {
     EXPECT_TRUE(dialog->isVisible()) << "Enter does not confirm";
     EXPECT_FALSE(answer.has_value());
 
-    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+    clickThroughWindow(dialog->findChild<QPushButton*>("confirmButton"));
+    ASSERT_TRUE(eventually([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, QString("secret"));
 }
 
@@ -118,17 +127,17 @@ TEST_F(FlowDialogsTest, CheckedKeyDialogLocksAndClosesItself) {
 
     QTest::keyClicks(field, "bad");
     QTest::keyClick(field, Qt::Key_Return); // Enter confirms here
-    ASSERT_TRUE(QTest::qWaitFor([&] { return error->text() == "wrong 1"; }, 5000));
+    ASSERT_TRUE(eventually([&] { return error->text() == "wrong 1"; }));
     EXPECT_EQ(warning->text(), "Failed attempts: 1/3");
     EXPECT_TRUE(warning->isVisibleTo(dialog));
-    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return error->text() == "wrong 2"; }, 5000));
+    clickThroughWindow(dialog->findChild<QPushButton*>("confirmButton"));
+    ASSERT_TRUE(eventually([&] { return error->text() == "wrong 2"; }));
 
     field->setText("ok");
-    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QPushButton*>("confirmButton"));
     QTest::qWait(50);
     EXPECT_EQ(checks, 2) << "locked: no further key is taken";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+    ASSERT_TRUE(eventually([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->has_value()) << "closed by itself, as cancelled";
 }
 
@@ -146,6 +155,5 @@ TEST_F(FlowDialogsTest, FileProgressShowsCounterNameAndPercent) {
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(dialog->isVisible()) << "the user cannot close it";
     prompts.closeProgress();
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return visible<QDialog>("fileProgressDialog") == nullptr; }, 2000));
+    EXPECT_TRUE(eventually([&] { return visible<QDialog>("fileProgressDialog") == nullptr; }));
 }

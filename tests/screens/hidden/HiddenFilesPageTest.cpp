@@ -7,6 +7,7 @@
 #include "services/HiddenFilesService.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
+#include "support/TestServices.h"
 
 #include <QFileInfo>
 #include <QListWidget>
@@ -27,36 +28,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int patienceMs = 20'000;
-
 class HiddenFilesScreen : public ::testing::Test {
 protected:
     TempDir dir;
-    HiddenFilesService& service = HiddenFilesService::instance();
+    TestServices env{dir.file("prefs.ini")};
+    HiddenFilesService& service = env.services.hiddenFiles();
     PageHost host;
     ScriptedPrompts script;
     QPointer<HiddenFilesPage> page;
 
-    void SetUp() override {
-        PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
-        fs::remove_all(AppPaths::storageFolder().toStdString());
-    }
+    void SetUp() override { fs::remove_all(AppPaths::storageFolder().toStdString()); }
 
     void open() {
-        page = new HiddenFilesPage(host.navigator, host.messageBar, script);
+        page = new HiddenFilesPage(env.services, host.navigator, host.messageBar, script);
         EXPECT_TRUE(page->isLoading()) << "a new screen loads first";
         host.navigator->push(page);
         settle();
     }
 
     void settle() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page && !page->isBusy(); }, patienceMs));
+        ASSERT_TRUE(eventually([&] { return page && !page->isBusy(); }));
     }
 
     void click(const QString& name) {
         auto* button = visible<QAbstractButton>(page, name);
         ASSERT_NE(button, nullptr) << name.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
+        clickThroughWindow(button);
         settle();
     }
 
@@ -82,6 +79,16 @@ protected:
                                 row->findChild<QLabel*>("hiddenFilePath")->text());
         }
         return listed;
+    }
+
+    // A click on the row's title, through the window system, as a pointer would.
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = {}) {
+        auto* list = visible<QListWidget>(page, "hiddenFilesList");
+        ASSERT_NE(list, nullptr);
+        QWidget* title = list->itemWidget(list->item(row))->findChild<QLabel*>("hiddenFileName");
+        QTest::mouseClick(host.window.windowHandle(), Qt::LeftButton, modifiers,
+                          title->mapTo(&host.window, title->rect().center()));
+        settle();
     }
 
     bool showsEmptyState() {
@@ -279,7 +286,7 @@ TEST_F(HiddenFilesScreen, RestoringByButtonOrRowAndFailures) {
     ASSERT_NE(list, nullptr);
     auto* restore = list->itemWidget(list->item(0))->findChild<QAbstractButton*>("restoreButton");
     EXPECT_EQ(restore->toolTip(), "Restore File");
-    QTest::mouseClick(restore, Qt::LeftButton);
+    clickThroughWindow(restore);
     settle();
     EXPECT_EQ(readFile(first.toStdString()), (Bytes{'f', 'i', 'r', 's', 't'}));
     EXPECT_EQ(host.messageBar->text(), "File restored successfully: report.txt");
@@ -293,8 +300,7 @@ TEST_F(HiddenFilesScreen, RestoringByButtonOrRowAndFailures) {
     fs::remove(thirdStored.toStdString());
     list = visible<QListWidget>(page, "hiddenFilesList");
     ASSERT_NE(list, nullptr);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(1)).center());
+    clickRow(1);
     settle();
     EXPECT_EQ(host.messageBar->text(),
               "Error restoring file: Exception: Secure file does not exist");
@@ -305,8 +311,8 @@ TEST_F(HiddenFilesScreen, RestoringByButtonOrRowAndFailures) {
     // A file that took the original's place is never overwritten.
     make("two/report.txt", "newer");
     list = visible<QListWidget>(page, "hiddenFilesList");
-    QTest::mouseClick(list->itemWidget(list->item(0))->findChild<QAbstractButton*>("restoreButton"),
-                      Qt::LeftButton);
+    clickThroughWindow(
+        list->itemWidget(list->item(0))->findChild<QAbstractButton*>("restoreButton"));
     settle();
     EXPECT_TRUE(host.messageBar->text().startsWith("Error restoring file: "));
     EXPECT_EQ(readFile(second.toStdString()), (Bytes{'n', 'e', 'w', 'e', 'r'}));
@@ -318,7 +324,66 @@ TEST_F(HiddenFilesScreen, BackControlPopsTheScreen) {
     ASSERT_EQ(host.navigator->depth(), 2);
     auto* back = visible<QAbstractButton>(page, "appBarBack");
     ASSERT_NE(back, nullptr);
-    QTest::mouseClick(back, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000));
+    clickThroughWindow(back);
+    ASSERT_TRUE(eventually([&] { return page.isNull(); }));
     EXPECT_EQ(host.navigator->depth(), 1);
+}
+
+TEST_F(HiddenFilesScreen, SeveralPickedRowsAreRestoredAfterOneConfirmation) {
+    const QStringList originals{make("a/one.txt", "1"), make("b/two.txt", "2"),
+                                make("c/three.txt", "3"), make("d/four.txt", "4")};
+    for (const QString& file : originals) {
+        finish(service.hideFile(file));
+    }
+    open();
+    ASSERT_EQ(rows().size(), 4u);
+
+    // Ctrl and Shift pick rows without restoring; Enter on a picked row asks about all of them.
+    clickRow(1, Qt::ControlModifier);
+    clickRow(3, Qt::ShiftModifier);
+    EXPECT_EQ(registry().size(), 4u) << "picking restores nothing";
+    auto* list = visible<QListWidget>(page, "hiddenFilesList");
+    EXPECT_EQ(list->selectedItems().size(), 3);
+    host.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
+    list->setFocus();
+    QTest::keyClick(host.window.windowHandle(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(script.dialogs.size(), 1u);
+    EXPECT_EQ(script.dialogs[0].title, "Restore Files?");
+    EXPECT_EQ(script.dialogs[0].blocks[0].text, "Restore these 3 files to where they came from?");
+    EXPECT_EQ(script.dialogs[0].blocks[1].text,
+              "• " + originals[1] + "\n• " + originals[2] + "\n• " + originals[3]);
+    EXPECT_EQ(registry().size(), 4u) << "declined: nothing changes";
+    list = visible<QListWidget>(page, "hiddenFilesList");
+    EXPECT_EQ(list->selectedItems().size(), 3) << "the pick outlives the redraw";
+
+    // The restore button of a picked row restores them all; one fails.
+    clickRow(2, Qt::ControlModifier);
+    clickRow(0, Qt::ControlModifier);
+    fs::remove(registry()[1].first.toStdString()); // the stored copy of two.txt is gone
+    script.yesNoAnswers = {true};
+    clickThroughWindow(
+        list->itemWidget(list->item(3))->findChild<QAbstractButton*>("restoreButton"));
+    settle();
+    ASSERT_EQ(script.dialogs.size(), 3u);
+    EXPECT_EQ(script.dialogs[1].blocks[1].text,
+              "• " + originals[0] + "\n• " + originals[1] + "\n• " + originals[3]);
+    const auto& report = script.dialogs[2];
+    EXPECT_EQ(report.title, "Restore Results");
+    ASSERT_EQ(report.blocks.size(), 4u);
+    EXPECT_EQ(report.blocks[0].text, "Restored 2 files");
+    EXPECT_EQ(report.blocks[1].text, "• " + originals[0] + "\n• " + originals[3]);
+    EXPECT_EQ(report.blocks[2].text, "Failed to restore 1 file");
+    EXPECT_EQ(report.blocks[3].text,
+              "• " + originals[1] + ": Exception: Secure file does not exist");
+    EXPECT_EQ(host.messageBar->text(), "Error restoring 1 of 3 files");
+    EXPECT_EQ(host.messageBar->tone(), selvarin::ui::MessageTone::error);
+    EXPECT_FALSE(script.progressOpen);
+    EXPECT_EQ(readFile(originals[0].toStdString()), (Bytes{'1'}));
+    EXPECT_EQ(readFile(originals[3].toStdString()), (Bytes{'4'}));
+    const auto left = rows();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].second, originals[1]);
+    EXPECT_EQ(left[1].second, originals[2]);
 }

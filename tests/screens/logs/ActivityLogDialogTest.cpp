@@ -111,7 +111,7 @@ TEST_F(ActivityLogDialogTest, CardsInLogOrderWithTheFirstActionsStyle) {
     log.add("Decrypted", "/home/u/d.txt");
     EXPECT_EQ(dialog->findChildren<QFrame*>("activityCard").size(), 3);
 
-    QTest::mouseClick(dialog->findChild<QPushButton*>("closeButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QPushButton*>("closeButton"));
     ASSERT_TRUE(eventually([&] { return done; }));
     EXPECT_EQ(log.entries().size(), 4u) << "Close clears nothing";
     EXPECT_EQ(window.messageBar->text(), QString());
@@ -138,7 +138,7 @@ TEST_F(ActivityLogDialogTest, ClearLogEmptiesTheLogEvenWhenEmpty) {
         }
         window.messageBar->hide();
         ::testing::internal::CaptureStdout();
-        QTest::mouseClick(dialog->findChild<QPushButton*>("clearLogButton"), Qt::LeftButton);
+        clickThroughWindow(dialog->findChild<QPushButton*>("clearLogButton"));
         ASSERT_TRUE(eventually([&] { return done; }));
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Activity log cleared\n");
         EXPECT_TRUE(log.entries().empty());

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -56,19 +57,21 @@ protected:
         ::testing::internal::CaptureStdout();
         done = false;
         task = run(window);
-        const bool answered = QTest::qWaitFor(
-            [&] { return done || visibleDialog("loginHistoryDialog") != nullptr; }, 20'000);
+        const bool answered =
+            eventually([&] { return done || visibleDialog("loginHistoryDialog") != nullptr; });
         EXPECT_TRUE(answered) << "the viewer neither showed its dialog nor ended";
         return ::testing::internal::GetCapturedStdout();
     }
 
     QCoro::Task<void> run(PageHost& screen) {
-        QCoro::Task<void> viewing = LoginHistoryDialog::view(screen.navigator, screen.messageBar);
+        QCoro::Task<void> viewing =
+            LoginHistoryDialog::view(&records, screen.navigator, screen.messageBar);
         co_await std::move(viewing);
         done = true;
     }
 
     const QString path = AppPaths::loginHistoryFile();
+    QThreadPool records;
     PageHost window;
     QCoro::Task<void> task;
     bool done = false;
@@ -136,7 +139,7 @@ TEST_F(LoginHistoryViewer, RowsNewestFirstWithTheirFallbacks) {
               std::string::npos);
     EXPECT_EQ(dialog->findChild<QListWidget*>("loginHistoryList")->height(), 300);
 
-    QTest::mouseClick(dialog->findChild<QPushButton*>("closeButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QPushButton*>("closeButton"));
     ASSERT_TRUE(eventually([&] { return done; }));
 }
 

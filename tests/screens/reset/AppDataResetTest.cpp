@@ -11,11 +11,15 @@
 #include "services/AutoEncryptionService.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
+#include "support/TestServices.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFuture>
 #include <QLabel>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
@@ -46,11 +50,9 @@ const QStringList keptKeys = {"decryption_failed_attempts", "last_decryption_fai
 class AppDataResetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PreferencesStore::useSharedFile(QString::fromStdString(dir.file("prefs.ini")));
         QDir().mkpath(AppPaths::documentsFolder());
         QDir(AppPaths::storageFolder()).removeRecursively();
         QDir(AppPaths::loginHistoryFile()).removeRecursively();
-        PreferencesStore& store = PreferencesStore::shared();
         for (const QString& key : removedKeys + keptKeys) {
             store.setString(key, QStringLiteral("value of ") + key);
         }
@@ -63,10 +65,10 @@ protected:
         QFile::remove(AppPaths::usersFile());
     }
 
-    static QStringList presentKeys() {
+    QStringList presentKeys() {
         QStringList present;
         for (const QString& key : removedKeys + keptKeys) {
-            if (PreferencesStore::shared().contains(key)) {
+            if (store.contains(key)) {
                 present << key;
             }
         }
@@ -81,12 +83,15 @@ protected:
     }
 
     QCoro::Task<void> run() {
-        QCoro::Task<bool> reset = ResetAppDataDialog::run(window.navigator, window.messageBar);
+        QCoro::Task<bool> reset =
+            ResetAppDataDialog::run(env.services, window.navigator, window.messageBar);
         co_await std::move(reset);
         done = true;
     }
 
     TempDir dir;
+    TestServices env{dir.file("prefs.ini")};
+    PreferencesStore& store = env.store;
     PageHost window;
     QCoro::Task<void> task;
     bool done = false;
@@ -96,11 +101,11 @@ protected:
 
 TEST_F(AppDataResetTest, RemovesTheHistoryAndExactlyTheListedEntriesInOrder) {
     EXPECT_EQ(AppDataReset::preferenceKeys(), removedKeys);
-    EXPECT_FALSE(AppDataReset::run()) << "no hidden file: the registry goes too";
+    EXPECT_FALSE(AppDataReset::run(store)) << "no hidden file: the registry goes too";
     EXPECT_EQ(presentKeys(), keptKeys);
     EXPECT_FALSE(QFile::exists(AppPaths::loginHistoryFile()));
     EXPECT_EQ(readFile(AppPaths::usersFile().toStdString()).size(), 5u) << "users file stays";
-    EXPECT_NO_THROW((void)AppDataReset::run()) << "nothing left to remove is no failure";
+    EXPECT_NO_THROW((void)AppDataReset::run(store)) << "nothing left to remove is no failure";
 }
 
 TEST_F(AppDataResetTest, TheDialogAsksWithItsTextsAndNoRemovesNothing) {
@@ -126,7 +131,7 @@ TEST_F(AppDataResetTest, TheDialogAsksWithItsTextsAndNoRemovesNothing) {
         if (QString(answer) == "outside") {
             window.clickOutside();
         } else {
-            QTest::mouseClick(dialog->findChild<QPushButton*>(answer), Qt::LeftButton);
+            clickThroughWindow(dialog->findChild<QPushButton*>(answer));
         }
         ASSERT_TRUE(eventually([&] { return done; }));
         EXPECT_EQ(presentKeys(), removedKeys + keptKeys) << answer;
@@ -138,7 +143,7 @@ TEST_F(AppDataResetTest, TheDialogAsksWithItsTextsAndNoRemovesNothing) {
 TEST_F(AppDataResetTest, YesResetsAndSaysSoInRed) {
     QDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmResetButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QPushButton*>("confirmResetButton"));
     ASSERT_TRUE(eventually([&] { return done; }));
     EXPECT_EQ(
         window.messageBar->text(),
@@ -155,7 +160,7 @@ TEST_F(AppDataResetTest, AHistoryThatCannotBeDeletedStopsTheResetAndSaysWhy) {
     QDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     ::testing::internal::CaptureStdout();
-    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmResetButton"), Qt::LeftButton);
+    clickThroughWindow(dialog->findChild<QPushButton*>("confirmResetButton"));
     ASSERT_TRUE(eventually([&] { return done; }));
     const std::string console = ::testing::internal::GetCapturedStdout();
     const QString message = window.messageBar->text();
@@ -186,27 +191,51 @@ TEST_F(AppDataResetTest, WhileHiddenFilesExistTheRegistryStaysAndTheDialogSaysSo
 
     // With the storage empty, the next reset removes the registry as well.
     QFile::remove(stored);
-    EXPECT_FALSE(AppDataReset::run());
+    EXPECT_FALSE(AppDataReset::run(store));
     EXPECT_EQ(presentKeys(), keptKeys);
 }
 
 TEST_F(AppDataResetTest, AfterTheResetAutoEncryptionStopsAndWritesNothingBack) {
     using selvarin::services::AutoEncryptionService;
-    AutoEncryptionService& service = AutoEncryptionService::instance();
-    PreferencesStore::shared().remove(keys::autoEncryptionConfig);
+    AutoEncryptionService& service = env.services.autoEncryption();
+    store.remove(keys::autoEncryptionConfig);
     const QString folder = QString::fromStdString(dir.file("watched"));
     QDir().mkpath(folder);
     finish(service.addFolder(folder, "folder key"));
     ASSERT_TRUE(finish(service.startWatching()));
     ASSERT_EQ(service.watchCount(), 1);
 
-    finish(AppDataReset::runInBackground());
+    finish(AppDataReset::runInBackground(store, service));
     EXPECT_FALSE(service.isRunning());
     EXPECT_EQ(service.watchCount(), 0);
     EXPECT_TRUE(service.folders().isEmpty());
     finish(service.setDeleteOriginal(true));
-    const auto stored = selvarin::services::AutoEncryptionRecords::loadConfig();
+    const auto stored = selvarin::services::AutoEncryptionRecords(store).loadConfig();
     ASSERT_TRUE(stored.has_value());
     EXPECT_TRUE(stored->folders.isEmpty()) << "the old folder and its key are not written back";
     EXPECT_FALSE(stored->isRunning);
+}
+
+TEST_F(AppDataResetTest, AnAutoEncryptionStepThatEndsDuringTheResetLogsNothingAfterIt) {
+    using selvarin::services::AutoEncryptionService;
+    AutoEncryptionService& service = env.services.autoEncryption();
+    store.remove(keys::autoEncryptionConfig);
+    // The records worker is held while a change of an option and then the reset queue behind
+    // it, so the change ends (and logs) after the reset was asked for.
+    QSemaphore gate;
+    QFuture<void> hold =
+        QtConcurrent::run(env.services.pools().records(), [&gate] { gate.acquire(); });
+    QCoro::Task<void> change = service.setDeleteOriginal(true);
+    QCoro::Task<void> reset = AppDataReset::runInBackground(store, service);
+    gate.release();
+    finish(std::move(change));
+    finish(std::move(reset));
+    hold.waitForFinished();
+
+    EXPECT_FALSE(store.contains(keys::autoEncryptionLog)) << "neither the old log nor a new entry";
+    EXPECT_TRUE(finish(service.getLogs()).isEmpty());
+    EXPECT_FALSE(store.contains(keys::autoEncryptionConfig));
+    // Entries after the reset are written as before.
+    finish(service.setEncryptExistingFiles(true));
+    EXPECT_EQ(finish(service.getLogs()).size(), 1);
 }

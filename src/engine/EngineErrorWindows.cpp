@@ -1,0 +1,33 @@
+#include "EngineError.h"
+
+#include "WindowsPath.h"
+
+#include <windows.h>
+
+namespace selvarin::engine {
+
+FileSystemError windowsError(const std::string& what, unsigned long errorCode,
+                             const std::string& path) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, errorCode, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason;
+    if (length > 0 && text != nullptr) {
+        reason = utf8Of(std::wstring_view(text, length));
+    }
+    if (text != nullptr) {
+        ::LocalFree(text);
+    }
+    // System messages end in a full stop and a line break; the message goes on after them.
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == ' ' || reason.back() == '.')) {
+        reason.pop_back();
+    }
+    if (reason.empty()) {
+        reason = "error " + std::to_string(errorCode);
+    }
+    return FileSystemError(what + ": " + reason, path);
+}
+
+} // namespace selvarin::engine

@@ -1,0 +1,17 @@
+#include "AppServices.h"
+
+namespace selvarin::services {
+
+AppServices::AppServices(records::PreferencesStore& store)
+    : m_store(store)
+    , m_fileJobs(*m_pools.fileJobs())
+    , m_accounts(store, m_pools)
+    , m_autoEncryption(store, m_pools)
+    , m_hiddenFiles(store, m_pools) {}
+
+AppServices::~AppServices() {
+    // Work in hand may still reach into a service: it ends before any service goes.
+    m_pools.waitForDone();
+}
+
+} // namespace selvarin::services
