@@ -2,6 +2,7 @@
 
 #include "screens/browser/ManuallyEncryptedFiles.h"
 #include "screens/common/ScreenText.h"
+#include "screens/common/StopWhenGone.h"
 #include "screens/flows/EncryptionSelection.h"
 #include "screens/logs/ActivityLog.h"
 
@@ -383,51 +384,45 @@ QCoro::Task<void> EncryptFilesFlow::offerHiding() {
     if (!co_await std::move(asking) || !alive()) {
         co_return;
     }
-    int hidden = 0;
+    QStringList paths;
     for (const MadeContainer& made : m_containers) {
-        const QString& container = made.container;
-        if (!alive()) {
-            co_return;
+        console(QStringLiteral("Attempting to hide file at path: ") + made.container);
+        paths << made.container;
+    }
+    if (paths.isEmpty()) {
+        co_return;
+    }
+    // One batch: the registry changes once for all the containers, not twice a file.
+    const auto showHiding = [this, paths](qsizetype filesDone) {
+        if (alive() && filesDone < paths.size()) {
+            m_prompts.showBusy(QStringLiteral("Hiding file..."), displayName(paths[filesDone]));
         }
-        console(QStringLiteral("Attempting to hide file at path: ") + container);
-        QCoro::Task<bool> hiding = toggleFileVisibility(container);
-        if (co_await std::move(hiding)) {
-            m_activityLog.add(QStringLiteral("Hidden"), container);
-            ++hidden;
-        }
+    };
+    showHiding(0);
+    QCoro::Task<std::vector<services::HiddenFileOutcome>> hiding =
+        m_services.hiddenFiles().hideFiles(paths, showHiding, stopWhenGone(m_screen));
+    const std::vector<services::HiddenFileOutcome> outcomes = co_await std::move(hiding);
+    if (!alive()) {
+        co_return;
     }
-    if (alive()) {
-        m_prompts.showToneMessage(QStringLiteral("Hidden %1 encrypted files").arg(hidden),
-                                  ui::MessageTone::hidden, 4000);
-    }
-}
-
-QCoro::Task<bool> EncryptFilesFlow::toggleFileVisibility(QString path) {
-    m_prompts.showBusy(QStringLiteral("Hiding file..."), displayName(path));
-    QString failure;
-    try {
-        QCoro::Task<void> hiding = m_services.hiddenFiles().hideFile(path, {});
-        co_await std::move(hiding);
-    } catch (const std::exception& error) {
-        failure = errorTextOf(error);
-    }
-    if (alive()) {
-        m_prompts.closeBusy();
-    }
-    if (failure.isNull()) {
-        if (m_refreshEncryptedFiles && alive()) {
-            m_refreshEncryptedFiles();
-        }
-        if (alive()) {
+    m_prompts.closeBusy();
+    int hidden = 0;
+    for (const services::HiddenFileOutcome& outcome : outcomes) {
+        if (outcome.done()) {
+            m_activityLog.add(QStringLiteral("Hidden"), outcome.path);
             m_prompts.showMessage(QStringLiteral("File hidden successfully"));
+            ++hidden;
+        } else {
+            const QString failure = QString::fromStdString(outcome.failureText());
+            console(QStringLiteral("Error toggling file visibility: ") + failure);
+            m_prompts.showMessage(QStringLiteral("Error changing file visibility: ") + failure);
         }
-        co_return true;
     }
-    console(QStringLiteral("Error toggling file visibility: ") + failure);
-    if (alive()) {
-        m_prompts.showMessage(QStringLiteral("Error changing file visibility: ") + failure);
+    if (hidden > 0 && m_refreshEncryptedFiles) {
+        m_refreshEncryptedFiles();
     }
-    co_return false;
+    m_prompts.showToneMessage(QStringLiteral("Hidden %1 encrypted files").arg(hidden),
+                              ui::MessageTone::hidden, 4000);
 }
 
 void EncryptFilesFlow::registerContainers() {

@@ -40,7 +40,6 @@ public:
 
     QCoro::Task<void> run();
     // Hides one file behind a modal; true when it was hidden.
-    QCoro::Task<bool> toggleFileVisibility(QString path);
 
     static constexpr double secondsPerFile = 3.0;
 

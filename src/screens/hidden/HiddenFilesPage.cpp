@@ -4,6 +4,7 @@
 #include "screens/common/OutcomeReport.h"
 #include "screens/common/PageParts.h"
 #include "screens/common/ScreenText.h"
+#include "screens/common/StopWhenGone.h"
 #include "screens/hidden/FolderTree.h"
 
 #include "engine/Console.h"
@@ -69,11 +70,8 @@ struct HidingCount {
 // Hides files as one batch. Once the page is gone (a logout), no new move starts unseen.
 QCoro::Task<HidingCount> hideBatch(QObject* page, services::HiddenFilesService& service,
                                    QStringList files, std::function<void(qsizetype)> onFilesDone) {
-    const auto stopped = std::make_shared<std::atomic_bool>(false);
-    QObject::connect(page, &QObject::destroyed, [stopped] { *stopped = true; });
-    services::HiddenFilesService::StopQuery isStopped = [stopped] { return stopped->load(); };
     QCoro::Task<std::vector<services::HiddenFileOutcome>> hide =
-        service.hideFiles(std::move(files), std::move(onFilesDone), std::move(isStopped));
+        service.hideFiles(std::move(files), std::move(onFilesDone), stopWhenGone(page));
     const std::vector<services::HiddenFileOutcome> outcomes = co_await std::move(hide);
     HidingCount count;
     for (const services::HiddenFileOutcome& outcome : outcomes) {
