@@ -62,10 +62,11 @@ unset QT_QPA_PLATFORM
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 within 30 grep -q '[0-9]' "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(tr -dc 0-9 <"$work/display")"
+DISPLAY=":$(tr -dc 0-9 <"$work/display")"
+export DISPLAY
 
-# trayer takes the tray selection before it maps its panel, so a mapped panel means an icon
-# docked from now on is embedded.
+# trayer owns the tray selection by the time its panel is mapped, so an icon docked from then on
+# is embedded.
 trayer >/dev/null 2>&1 &
 tray=$!
 panelShown() {
@@ -137,7 +138,8 @@ within 30 newWindow || fail "the tray menu did not open"
 menu=$(newWindow)
 eval "$(xdotool getwindowgeometry --shell "$menu")"
 xdotool mousemove --window "$menu" $((WIDTH / 2)) $((HEIGHT - 12)) click 1
-within 30 eval '! kill -0 "$app"' || fail "the program still runs after \"Quit Selvarin\""
+programEnded() { ! kill -0 "$app"; }
+within 30 programEnded || fail "the program still runs after \"Quit Selvarin\""
 wait "$app"
 status=$?
 app=""
