@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <optional>
@@ -116,6 +117,11 @@ void appendLogin(const QString& userName, const QDateTime& time) {
     if (history.size() > capacity) {
         history.erase(history.begin(),
                       history.begin() + static_cast<std::ptrdiff_t>(history.size() - capacity));
+    }
+    // A new user's home may have no documents folder yet.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        throw engine::FileSystemError("Cannot create folder", folder.toStdString());
     }
     SealedRecord::sealIntoFile(path, history, records::passphrases::usersFile);
     printLine("Saved login history with " + std::to_string(history.size()) +

@@ -230,6 +230,16 @@ TEST_F(Accounts, ALoginSucceedsEvenWhenItsHistoryCannotBeWritten) {
     EXPECT_FALSE(anyLineContains(console, "bob's pass"));
 }
 
+TEST_F(Accounts, AHomeWithoutADocumentsFolderGetsOneForTheHistory) {
+    createAccount("alice", "correct horse");
+    const fs::path documents = AppPaths::documentsFolder().toStdString();
+    // Only ever the test's own home.
+    ASSERT_EQ(documents, fs::path(qgetenv("HOME").toStdString()) / "Documents");
+    fs::remove_all(documents);
+    EXPECT_TRUE(login("alice", "correct horse").success);
+    EXPECT_EQ(userNamesOf(history()), std::vector<std::string>{"alice"});
+}
+
 TEST_F(Accounts, HashPasswordIsLowercaseHexSha256OfTheUtf8Bytes) {
     // As `printf '...' | sha256sum` gives them.
     EXPECT_EQ(AccountService::hashPassword("password"),
