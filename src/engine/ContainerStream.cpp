@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace selvarin::engine::detail {
@@ -80,6 +81,7 @@ void ContainerStream::run(InputFile& input, WorkingFile& output) const {
             std::min<std::uint64_t>(format::chunkSize, length - chunk * format::chunkSize));
     };
 
+    std::mutex writeTurn;
     const auto makeProducer = [&]() -> ChunkPipeline::Produce {
         auto ciphers = std::make_shared<ChunkCiphers>(source, target);
         return [&, ciphers](std::uint64_t chunk, std::span<std::uint8_t> slot) {
@@ -102,6 +104,7 @@ void ContainerStream::run(InputFile& input, WorkingFile& output) const {
             } else if (c.sealer) {
                 c.sealer->startChunk(chunk, last);
             }
+            std::size_t flushed = 0; // of this chunk's bytes as written
             for (std::size_t offset = 0; offset < size; offset += pieceSize) {
                 const std::size_t part = std::min(pieceSize, size - offset);
                 // A short read would shift every later chunk boundary; a partial output is
@@ -120,7 +123,14 @@ void ContainerStream::run(InputFile& input, WorkingFile& output) const {
                     c.sealer->process(written + offset, written + offset, part);
                 }
                 if (!inOrder) {
-                    output.writeAt(to + offset, std::span(written + offset, part));
+                    // Writes to one file take turns in the kernel, where a waiting thread spins:
+                    // while the other helper writes, this one seals its next piece instead.
+                    const std::unique_lock turn(writeTurn, std::try_to_lock);
+                    if (turn.owns_lock()) {
+                        output.writeAt(to + flushed,
+                                       std::span(written + flushed, offset + part - flushed));
+                        flushed = offset + part;
+                    }
                 }
             }
             if (c.opener) {
@@ -137,9 +147,10 @@ void ContainerStream::run(InputFile& input, WorkingFile& output) const {
             if (c.sealer) {
                 const crypto::GcmTag tag = c.sealer->seal();
                 std::copy(tag.begin(), tag.end(), written + size);
-                if (!inOrder) {
-                    output.writeAt(to + size, tag);
-                }
+            }
+            if (!inOrder && flushed < size + outTag) {
+                const std::lock_guard turn(writeTurn);
+                output.writeAt(to + flushed, std::span(written + flushed, size + outTag - flushed));
             }
             return slot.size();
         };
