@@ -91,16 +91,19 @@ bool removeTree(const std::wstring& folder) {
             }
             const std::wstring path = folder + L"\\" + entry.cFileName;
             const DWORD attributes = entry.dwFileAttributes;
-            if (attributes & FILE_ATTRIBUTE_READONLY) {
-                ::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-            }
-            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                removed = ::DeleteFileW(path.c_str()) && removed;
-            } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-                // A junction or a folder link: removing it removes the link, not its target.
-                removed = ::RemoveDirectoryW(path.c_str()) && removed;
-            } else {
+            if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                // A link or junction: removing it removes the link, never what it leads to.
+                removed =
+                    ((attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(path.c_str())
+                                                             : ::DeleteFileW(path.c_str())) &&
+                    removed;
+            } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
                 removed = removeTree(path) && removed;
+            } else {
+                if (attributes & FILE_ATTRIBUTE_READONLY) {
+                    ::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+                }
+                removed = ::DeleteFileW(path.c_str()) && removed;
             }
         } while (::FindNextFileW(raw, &entry));
         ::FindClose(raw);
