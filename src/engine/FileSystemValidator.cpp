@@ -6,7 +6,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
+
+#ifdef _WIN32
+#include "WindowsHandle.h"
+#include "WindowsPath.h"
+
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 namespace selvarin::engine {
 
@@ -14,17 +23,46 @@ namespace {
 
 constexpr const char* binaryFormat = "Binary Format";
 
-// Like a file-exists test of the platform: a folder is no file. Other failures (a folder on the
-// way that cannot be searched) are errors of the check, not a missing file.
-bool fileExists(const std::string& path, struct stat& info) {
+// The size of the file at path, following links like a file-exists test of the platform; none
+// when nothing is there or it is a folder, which is no file. Other failures (a folder on the way
+// that cannot be searched) are errors of the check, not a missing file.
+#ifdef _WIN32
+// Asked through the wide calls: a narrow path would go through the ANSI code page and miss every
+// name beyond it.
+std::optional<unsigned long long> fileSize(const std::string& path) {
+    const WindowsHandle file(::CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                           nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file.valid() || !::GetFileInformationByHandle(file.get(), &info)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+            error == ERROR_INVALID_NAME) {
+            return std::nullopt;
+        }
+        throw windowsError("Cannot examine file", error, path);
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return std::nullopt;
+    }
+    return (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+#else
+std::optional<unsigned long long> fileSize(const std::string& path) {
+    struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
-            return false;
+            return std::nullopt;
         }
         throw systemError("Cannot examine file", errno, path);
     }
-    return !S_ISDIR(info.st_mode);
+    if (S_ISDIR(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned long long>(info.st_size);
 }
+#endif
 
 std::string gibibytes(unsigned long long bytes) {
     char text[64];
@@ -50,16 +88,15 @@ void ValidationResult::append(const ValidationResult& other) {
 ValidationResult FileSystemValidator::validateFile(const std::string& path) {
     ValidationResult result;
     try {
-        struct stat info {};
-        if (!fileExists(path, info)) {
+        const std::optional<unsigned long long> size = fileSize(path);
+        if (!size) {
             result.add(issue(ValidationIssueType::fileNotFound, "File does not exist: " + path,
                              ValidationSeverity::error));
             return result;
         }
-        const auto size = static_cast<unsigned long long>(info.st_size);
-        if (size > maxFileSize) {
+        if (*size > maxFileSize) {
             result.add(issue(ValidationIssueType::fileSizeLimit,
-                             "File size exceeds 4GB limit: " + gibibytes(size) + "GB",
+                             "File size exceeds 4GB limit: " + gibibytes(*size) + "GB",
                              ValidationSeverity::warning));
         }
         if (const std::size_t length = utf16Length(path); length > maxPathLength) {
@@ -81,8 +118,7 @@ ValidationResult FileSystemValidator::validateFile(const std::string& path) {
 
 EncryptedFileValidation FileSystemValidator::validateEncryptedFile(const std::string& path) {
     try {
-        struct stat info {};
-        if (!fileExists(path, info)) {
+        if (!fileSize(path)) {
             return EncryptedFileValidation{false, std::nullopt, false, "File does not exist"};
         }
         if (AdvancedEncryptionService::isEncryptedFile(path)) {

@@ -60,6 +60,17 @@ std::wstring widePath(const std::string& utf8Path) {
     return LR"(\\?\)" + path;
 }
 
+std::wstring plainWidePath(const std::string& utf8Path) {
+    std::wstring path = widePath(utf8Path);
+    if (path.starts_with(LR"(\\?\UNC\)")) {
+        return LR"(\\)" + path.substr(8);
+    }
+    if (path.starts_with(LR"(\\?\)")) {
+        return path.substr(4);
+    }
+    return path;
+}
+
 std::string utf8Of(std::wstring_view wide) {
     if (wide.empty()) {
         return {};

@@ -11,6 +11,10 @@ namespace selvarin::engine {
 // path when it is not valid UTF-8.
 [[nodiscard]] std::wstring widePath(const std::string& utf8Path);
 
+// The same absolute path without the \\?\ prefix, for the calls that do not take it (the shell,
+// command lines kept in the registry). Limited to the classic path length.
+[[nodiscard]] std::wstring plainWidePath(const std::string& utf8Path);
+
 // UTF-16 text from Win32 as UTF-8; unpaired surrogates become U+FFFD.
 [[nodiscard]] std::string utf8Of(std::wstring_view wide);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace selvarin::engine;
 using namespace selvarin::testing;
@@ -22,6 +23,7 @@ std::vector<std::string> messages(const std::vector<ValidationIssue>& issues) {
     return texts;
 }
 
+#ifndef _WIN32
 // A folder chain under base whose full path with a file name of nameLength is exactly
 // pathLength characters long.
 std::string pathOfLength(const fs::path& base, std::size_t pathLength, std::size_t nameLength) {
@@ -36,6 +38,7 @@ std::string pathOfLength(const fs::path& base, std::size_t pathLength, std::size
     fs::create_directories(folder);
     return (folder / std::string(nameLength, 'n')).string();
 }
+#endif
 
 } // namespace
 
@@ -51,6 +54,10 @@ TEST(PathText, NamesAndUtf16Lengths) {
     EXPECT_EQ(utf16Length(std::string(256, 'n')), 256u); // a name over the limit
 }
 
+// Paths over 260 characters, files of more than 4 GiB and symbolic links are made by the test
+// through POSIX calls: on Windows its narrow paths stop at 260 characters, a file that size would
+// take the disk space, and Wine makes no links.
+#ifndef _WIN32
 TEST(FileSystemValidator, LimitsAtTheirBoundaries) {
     TempDir dir;
     const struct {
@@ -96,6 +103,25 @@ TEST(FileSystemValidator, SizeLimitOnSparseFiles) {
             EXPECT_EQ(result.warnings[0].severity, ValidationSeverity::warning);
         }
     }
+}
+
+#endif
+
+TEST(FileSystemValidator, FindsFilesWithNamesBeyondAscii) {
+    TempDir dir;
+    const std::string plain = dir.path().string() + "/r\xC3\xA9sum\xC3\xA9 \xF0\x9F\x94\x92.txt";
+    std::ofstream(fs::u8path(plain)) << "hello";
+    const ValidationResult result = FileSystemValidator::validateFile(plain);
+    EXPECT_TRUE(messages(result.errors).empty()) << messages(result.errors)[0];
+    EXPECT_FALSE(result.hasWarnings());
+    const auto forEncryption = FileSystemValidator::validateFilesForEncryption({plain});
+    EXPECT_FALSE(forEncryption.hasErrors());
+    EXPECT_FALSE(forEncryption.hasWarnings()) << "not yet a container";
+
+    const std::string container = AdvancedEncryptionService::encryptFile(plain, {}, "pw");
+    const auto forDecryption = FileSystemValidator::validateFilesForDecryption({container});
+    EXPECT_FALSE(forDecryption.hasErrors()) << messages(forDecryption.errors)[0];
+    EXPECT_TRUE(FileSystemValidator::validateEncryptedFile(container).isEncrypted);
 }
 
 TEST(FileSystemValidator, BatchesForEncryptionAndDecryption) {
@@ -151,6 +177,7 @@ TEST(FileSystemValidator, ContainerCheckAnswers) {
     }
 }
 
+#ifndef _WIN32
 TEST(FileSystemValidator, AFailedCheckBecomesAnUnknownError) {
     TempDir dir;
     // Two links pointing at each other: examining either fails, for root too.
@@ -165,3 +192,4 @@ TEST(FileSystemValidator, AFailedCheckBecomesAnUnknownError) {
     EXPECT_FALSE(container.isValid);
     EXPECT_EQ(container.error->rfind("Error validating file: ", 0), 0u);
 }
+#endif
