@@ -5,13 +5,17 @@
 #include "screens/common/PageParts.h"
 #include "screens/hidden/HiddenFilesPage.h"
 #include "services/HiddenFilesService.h"
+#include "services/WorkerPools.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
 #include "support/TestServices.h"
 
 #include <QFileInfo>
+#include <QFuture>
 #include <QListWidget>
 #include <QPointer>
+#include <QSemaphore>
+#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
@@ -40,8 +44,14 @@ protected:
     void SetUp() override { fs::remove_all(AppPaths::storageFolder().toStdString()); }
 
     void open() {
+        // The records worker is held, so the registry cannot arrive before the screen is seen.
+        QSemaphore gate;
+        QFuture<void> held =
+            QtConcurrent::run(env.services.pools().records(), [&gate] { gate.acquire(); });
         page = new HiddenFilesPage(env.services, host.navigator, host.messageBar, script);
         EXPECT_TRUE(page->isLoading()) << "a new screen loads first";
+        gate.release();
+        held.waitForFinished();
         host.navigator->push(page);
         settle();
     }
