@@ -380,12 +380,13 @@ QCoro::Task<std::vector<HiddenFileOutcome>> HiddenFilesService::hideFiles(QStrin
     co_return co_await std::move(run);
 }
 
-QCoro::Task<std::vector<HiddenFileOutcome>>
-HiddenFilesService::showFiles(QStringList storedPaths, BatchProgress onFilesDone) {
+QCoro::Task<std::vector<HiddenFileOutcome>> HiddenFilesService::showFiles(QStringList storedPaths,
+                                                                          BatchProgress onFilesDone,
+                                                                          StopQuery isStopped) {
     QCoro::Task<std::vector<HiddenFileOutcome>> run = runOnWorker<std::vector<HiddenFileOutcome>>(
         m_pools.records(),
-        [this, storedPaths](const ProgressReport& report) {
-            return showFilesNow(storedPaths, report);
+        [this, storedPaths, isStopped](const ProgressReport& report) {
+            return showFilesNow(storedPaths, report, isStopped);
         },
         countOf(std::move(onFilesDone)));
     co_return co_await std::move(run);
@@ -446,7 +447,8 @@ HiddenFilesService::hideFilesNow(const QStringList& originalPaths,
 
 std::vector<HiddenFileOutcome>
 HiddenFilesService::showFilesNow(const QStringList& storedPaths,
-                                 const std::function<void(double)>& report) {
+                                 const std::function<void(double)>& report,
+                                 const StopQuery& isStopped) {
     std::vector<HiddenFileOutcome> outcomes;
     HiddenFilesMap registry;
     std::exception_ptr readFailure;
@@ -467,6 +469,9 @@ HiddenFilesService::showFilesNow(const QStringList& storedPaths,
     for (const QString& storedPath : storedPaths) {
         outcomes.push_back(HiddenFileOutcome{storedPath, {}});
         try {
+            if (isStopped && isStopped()) {
+                throw GeneralError("Operation cancelled by user");
+            }
             const QString originalPath = moveBack(
                 storedPath, [&] { return originalOf(storedPath); }, [](double) {});
             restored.insert(storedPath);

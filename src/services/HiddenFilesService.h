@@ -58,8 +58,8 @@ public:
     using StopQuery = std::function<bool()>;
     QCoro::Task<std::vector<HiddenFileOutcome>>
     hideFiles(QStringList originalPaths, BatchProgress onFilesDone = {}, StopQuery isStopped = {});
-    QCoro::Task<std::vector<HiddenFileOutcome>> showFiles(QStringList storedPaths,
-                                                          BatchProgress onFilesDone = {});
+    QCoro::Task<std::vector<HiddenFileOutcome>>
+    showFiles(QStringList storedPaths, BatchProgress onFilesDone = {}, StopQuery isStopped = {});
     // Empty when nothing is stored or the registry cannot be read; never fails.
     QCoro::Task<HiddenFilesMap> getHiddenFiles();
     // The same for listings that must tell an empty registry from one that cannot be read:
@@ -80,7 +80,8 @@ private:
                                                 const std::function<void(double)>& report,
                                                 const StopQuery& isStopped);
     std::vector<HiddenFileOutcome> showFilesNow(const QStringList& storedPaths,
-                                                const std::function<void(double)>& report);
+                                                const std::function<void(double)>& report,
+                                                const StopQuery& isStopped);
     // Fails when the registry cannot be read.
     [[nodiscard]] HiddenFilesMap readHiddenFiles() const;
     void removeEntry(const QString& storedPath);

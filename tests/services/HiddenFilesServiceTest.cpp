@@ -247,7 +247,7 @@ TEST_F(HiddenFiles, ABatchHidesEachFileOnItsOwnTerms) {
     EXPECT_EQ(QDir(AppPaths::storageFolder()).entryList(QDir::Files).size(), 2);
 }
 
-TEST_F(HiddenFiles, AStoppedBatchMovesNothingFurtherAndTakesBackTheRest) {
+TEST_F(HiddenFiles, AStoppedBatchMovesNothingFurtherAndKeepsTheRestAsItWas) {
     const QStringList batch{make("a.txt", "a"), make("b.txt", "b"), make("c.txt", "c")};
     std::atomic_int asked = 0;
     const auto outcomes =
@@ -260,6 +260,21 @@ TEST_F(HiddenFiles, AStoppedBatchMovesNothingFurtherAndTakesBackTheRest) {
     EXPECT_EQ(hidden[0].second, batch[0]);
     EXPECT_TRUE(fs::exists(batch[1].toStdString()));
     EXPECT_TRUE(fs::exists(batch[2].toStdString()));
+
+    // Restoring stops the same way, and the files it did not move keep their entries.
+    ASSERT_EQ(failuresOf(finish(service.hideFiles({batch[1], batch[2]}))),
+              std::vector<std::string>(2, "done"));
+    const HiddenFilesMap all = registry();
+    ASSERT_EQ(all.size(), 3u);
+    std::atomic_int restoreAsked = 0;
+    const auto restored = finish(service.showFiles({all[0].first, all[1].first, all[2].first}, {},
+                                                   [&] { return restoreAsked.fetch_add(1) >= 1; }));
+    EXPECT_EQ(failuresOf(restored),
+              (std::vector<std::string>{"done", "Exception: Operation cancelled by user",
+                                        "Exception: Operation cancelled by user"}));
+    EXPECT_TRUE(fs::exists(batch[0].toStdString()));
+    EXPECT_FALSE(fs::exists(batch[1].toStdString()));
+    EXPECT_EQ(registry().size(), 2u);
 }
 
 TEST_F(HiddenFiles, ABatchRestoresEachFileOnItsOwnTerms) {

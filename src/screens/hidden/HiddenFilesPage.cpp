@@ -411,12 +411,14 @@ QCoro::Task<void> HiddenFilesPage::showHiddenFiles(QStringList storedPaths) {
     };
     showPosition(0);
     // One batch: the registry is read once and the restored entries dropped in one change.
-    QCoro::Task<std::vector<services::HiddenFileOutcome>> show =
-        service.showFiles(storedPaths, [self, showPosition](qsizetype filesDone) {
+    QCoro::Task<std::vector<services::HiddenFileOutcome>> show = service.showFiles(
+        storedPaths,
+        [self, showPosition](qsizetype filesDone) {
             if (self) {
                 showPosition(filesDone);
             }
-        });
+        },
+        stopWhenGone(this));
     const std::vector<services::HiddenFileOutcome> outcomes = co_await std::move(show);
     QStringList restored;
     QStringList failed;
