@@ -27,6 +27,13 @@ FileSystemError windowsError(const std::string& what, unsigned long errorCode,
     if (reason.empty()) {
         reason = "error " + std::to_string(errorCode);
     }
+    // Some texts name the file through an insert, which stays as "%1" when inserts are ignored
+    // (as they must be: the arguments of a system text are not known here).
+    const std::string file = path.empty() ? std::string("the file") : path;
+    for (std::size_t at = reason.find("%1"); at != std::string::npos;
+         at = reason.find("%1", at + file.size())) {
+        reason.replace(at, 2, file);
+    }
     return FileSystemError(what + ": " + reason, path);
 }
 
