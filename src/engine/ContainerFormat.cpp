@@ -307,8 +307,7 @@ void openSealedChunks(const OpenedContainer& opened, std::span<const std::uint8_
                              crypto::AesGcm::Direction::Open);
     for (std::uint64_t chunk = 0; chunk < chunks; ++chunk) {
         const std::uint64_t at = chunk * format::chunkSize;
-        const auto size =
-            static_cast<std::size_t>(std::min<std::uint64_t>(format::chunkSize, plaintext - at));
+        const std::size_t size = format::chunkLength(plaintext, chunk);
         const std::uint8_t* const in =
             body.data() + format::chunkOffset(format::versionThree, chunk);
         cipher.startChunk(chunk, chunk + 1 == chunks);

@@ -65,6 +65,14 @@ inline constexpr std::string_view sealedTagLabel = "selvarin container v3 verifi
     return version == versionThree && chunks == 0 ? 1 : chunks;
 }
 
+// The plaintext bytes chunk k of a plaintext of that length carries: a whole chunk but for the
+// last.
+[[nodiscard]] constexpr std::size_t chunkLength(std::uint64_t plaintext,
+                                                std::uint64_t chunk) noexcept {
+    const std::uint64_t rest = plaintext - chunk * chunkSize;
+    return static_cast<std::size_t>(rest < chunkSize ? rest : chunkSize);
+}
+
 // Where chunk k starts, counted from the first byte after the header.
 [[nodiscard]] constexpr std::uint64_t chunkOffset(int version, std::uint64_t chunk) noexcept {
     return chunk * (chunkSize + chunkOverhead(version));

@@ -76,16 +76,11 @@ void ContainerStream::run(InputFile& input, WorkingFile& output) const {
         output.write(target->header);
     }
 
-    const auto plainSize = [length](std::uint64_t chunk) {
-        return static_cast<std::size_t>(
-            std::min<std::uint64_t>(format::chunkSize, length - chunk * format::chunkSize));
-    };
-
     std::mutex writeTurn;
     const auto makeProducer = [&]() -> ChunkPipeline::Produce {
         auto ciphers = std::make_shared<ChunkCiphers>(source, target);
         return [&, ciphers](std::uint64_t chunk, std::span<std::uint8_t> slot) {
-            const std::size_t size = plainSize(chunk);
+            const std::size_t size = format::chunkLength(length, chunk);
             const bool last = chunk + 1 == chunks;
             const std::uint64_t from = inBody + format::chunkOffset(sourceVersion, chunk);
             const std::uint64_t to = outBody + format::chunkOffset(targetVersion, chunk);
@@ -162,7 +157,7 @@ void ContainerStream::run(InputFile& input, WorkingFile& output) const {
         if (isCancelled && isCancelled()) {
             throw GeneralError("Operation cancelled by user");
         }
-        const std::size_t size = plainSize(consumed++);
+        const std::size_t size = format::chunkLength(length, consumed++);
         if (sourceMac) {
             sourceMac->update(slot.first(size));
         }

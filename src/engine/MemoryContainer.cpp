@@ -17,11 +17,6 @@ void applyChunks(detail::ChunkCipher& cipher, const std::uint8_t* in, std::uint8
     }
 }
 
-std::size_t chunkLength(std::size_t plaintext, std::uint64_t chunk) {
-    return std::min(format::chunkSize,
-                    plaintext - static_cast<std::size_t>(chunk) * format::chunkSize);
-}
-
 // Version 3: each chunk's ciphertext followed by its tag.
 void sealChunks(const detail::NewContainer& container, std::span<const std::uint8_t> plaintext,
                 std::span<std::uint8_t> body) {
@@ -29,7 +24,7 @@ void sealChunks(const detail::NewContainer& container, std::span<const std::uint
                                      crypto::AesGcm::Direction::Seal);
     const std::uint64_t chunks = format::chunkCount(format::versionThree, plaintext.size());
     for (std::uint64_t chunk = 0; chunk < chunks; ++chunk) {
-        const std::size_t size = chunkLength(plaintext.size(), chunk);
+        const std::size_t size = format::chunkLength(plaintext.size(), chunk);
         std::uint8_t* const out = body.data() + format::chunkOffset(format::versionThree, chunk);
         cipher.startChunk(chunk, chunk + 1 == chunks);
         cipher.process(plaintext.data() + chunk * format::chunkSize, out, size);

@@ -33,8 +33,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <atomic>
-#include <memory>
+#include <algorithm>
 
 namespace selvarin::screens {
 
@@ -73,17 +72,11 @@ QCoro::Task<HidingCount> hideBatch(QObject* page, services::HiddenFilesService& 
     QCoro::Task<std::vector<services::HiddenFileOutcome>> hide =
         service.hideFiles(std::move(files), std::move(onFilesDone), stopWhenGone(page));
     const std::vector<services::HiddenFileOutcome> outcomes = co_await std::move(hide);
-    HidingCount count;
-    for (const services::HiddenFileOutcome& outcome : outcomes) {
-        if (outcome.done()) {
-            ++count.hidden;
-        } else {
-            printLine("Error hiding file " + outcome.path.toStdString() + ": " +
-                      outcome.failureText());
-            ++count.failed;
-        }
-    }
-    co_return count;
+    // The service has written each failure to the console already.
+    const auto hidden = std::count_if(outcomes.begin(), outcomes.end(),
+                                      [](const auto& outcome) { return outcome.done(); });
+    co_return HidingCount{static_cast<int>(hidden),
+                          static_cast<int>(std::ssize(outcomes) - hidden)};
 }
 
 QLabel* smallText(QLabel* label, const QString& objectName);
