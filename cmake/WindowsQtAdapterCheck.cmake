@@ -13,6 +13,7 @@ set(qtAdapters
     src/platform/DefaultApplicationWindows.cpp
     src/platform/FileActivityWindows.cpp
     src/platform/FileKeyWindows.cpp
+    src/platform/FolderWatcher.cpp
     src/platform/FolderWatcherWindows.cpp
     src/platform/NativeNamesWindows.cpp
     src/platform/StartAtLogon.cpp

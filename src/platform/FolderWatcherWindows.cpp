@@ -73,15 +73,6 @@ struct FolderWatcher::State {
     }
 };
 
-FolderWatcher::FolderWatcher(QString root, QThreadPool& walks, QObject* parent)
-    : QObject(parent)
-    , m_root(std::move(root))
-    , m_walks(walks) {}
-
-FolderWatcher::~FolderWatcher() {
-    stop();
-}
-
 bool FolderWatcher::start() {
     stop();
     const auto rootStatus = statusOf(m_root, true);
