@@ -1,5 +1,6 @@
 #include "ChunkPipeline.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -114,7 +115,147 @@ void runOnCaller(std::uint64_t items, std::size_t slotSize, const ChunkPipeline:
     }
 }
 
+// What the threads of runInPlace share: the next item to take, which items are finished, and the
+// first failure.
+class InPlaceWork final {
+public:
+    explicit InPlaceWork(std::uint64_t items)
+        : m_items(items)
+        , m_finished(items, false) {}
+
+    std::uint64_t claim() {
+        if (m_stopping.load(std::memory_order_relaxed)) {
+            return noItem;
+        }
+        const std::uint64_t item = m_next.fetch_add(1, std::memory_order_relaxed);
+        return item < m_items ? item : noItem;
+    }
+
+    void finish(std::uint64_t item) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_finished[item] = true;
+        }
+        // Without a waiter (the caller waits only at the end) this makes no system call.
+        m_changed.notify_one();
+    }
+
+    void fail(std::uint64_t item, std::exception_ptr error) {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_error || item < m_errorItem) {
+                m_error = std::move(error);
+                m_errorItem = item;
+            }
+        }
+        stop();
+    }
+
+    void stop() {
+        m_stopping = true;
+        m_changed.notify_one();
+    }
+
+    void helperDone() {
+        {
+            const std::lock_guard lock(m_mutex);
+            ++m_helpersDone;
+        }
+        m_changed.notify_one();
+    }
+
+    // Whether item is finished; with wait, blocks until it is or no helper can finish it.
+    bool isFinished(std::uint64_t item, bool wait, std::size_t helpers) {
+        std::unique_lock lock(m_mutex);
+        if (wait) {
+            m_changed.wait(lock, [&] { return m_finished[item] || m_helpersDone == helpers; });
+        }
+        return m_finished[item];
+    }
+
+    void rethrowFailure() {
+        const std::lock_guard lock(m_mutex);
+        if (m_error) {
+            std::rethrow_exception(m_error);
+        }
+    }
+
+private:
+    const std::uint64_t m_items;
+    std::atomic<std::uint64_t> m_next = 0;
+    std::atomic<bool> m_stopping = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<bool> m_finished;
+    std::size_t m_helpersDone = 0;
+    std::exception_ptr m_error;
+    std::uint64_t m_errorItem = noItem;
+};
+
 } // namespace
+
+void ChunkPipeline::runInPlace(std::uint64_t items, std::size_t slotSize,
+                               const MakeProducer& makeProducer, const AfterItem& afterItem) {
+    if (items < fewestItemsForThreads) {
+        const Produce produce = makeProducer();
+        const auto slot = std::make_unique_for_overwrite<std::uint8_t[]>(slotSize);
+        for (std::uint64_t item = 0; item < items; ++item) {
+            produce(item, std::span(slot.get(), slotSize));
+            afterItem(item);
+        }
+        return;
+    }
+
+    InPlaceWork work(items);
+    const std::size_t helperCount = producerCount - 1;
+    std::vector<Produce> producers;
+    for (std::size_t i = 0; i < producerCount; ++i) {
+        producers.push_back(makeProducer());
+    }
+    // Takes items until none is left or a producer failed; what afterOwnItem throws (the
+    // caller's cancellation) goes on to the caller.
+    const auto produceUntilDone = [&work, slotSize](const Produce& produce,
+                                                    const auto& afterOwnItem) {
+        const auto slot = std::make_unique_for_overwrite<std::uint8_t[]>(slotSize);
+        for (std::uint64_t item = work.claim(); item != noItem; item = work.claim()) {
+            try {
+                produce(item, std::span(slot.get(), slotSize));
+            } catch (...) {
+                work.fail(item, std::current_exception());
+                return;
+            }
+            work.finish(item);
+            afterOwnItem();
+        }
+    };
+    std::uint64_t reported = 0;
+    const auto report = [&](bool wait) {
+        while (reported < items && work.isFinished(reported, wait, helperCount)) {
+            afterItem(reported++);
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t i = 0; i < helperCount; ++i) {
+            helpers.emplace_back([&, i] {
+                produceUntilDone(producers[i + 1], [] {});
+                work.helperDone();
+            });
+        }
+        produceUntilDone(producers[0], [&] { report(false); });
+        report(true);
+    } catch (...) {
+        work.stop();
+        for (auto& helper : helpers) {
+            helper.join();
+        }
+        throw;
+    }
+    for (auto& helper : helpers) {
+        helper.join();
+    }
+    work.rethrowFailure();
+}
 
 void ChunkPipeline::run(std::uint64_t items, std::size_t slotSize, const MakeProducer& makeProducer,
                         const Consume& consume) {

@@ -4,9 +4,11 @@
 #include "EngineError.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace selvarin::engine::detail {
 
@@ -19,6 +21,31 @@ static_assert(format::chunkSize % pieceSize == 0);
 
 // A slot holds a chunk twice: as read, and as written, each with room for a chunk tag.
 constexpr std::size_t slotHalf = format::chunkSize + format::chunkTagLength;
+
+void relaxWhileWaiting() noexcept {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// The other helper holds the turn for one piece's write, a few dozen microseconds: waiting for it
+// awake is cheaper than being put to sleep and woken, which on a virtual machine costs more than
+// the wait itself. Past a bound (the other helper descheduled) it sleeps after all.
+std::unique_lock<std::mutex> awaitTurn(std::mutex& turn) {
+    std::unique_lock lock(turn, std::try_to_lock);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    while (!lock.owns_lock()) {
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            lock.lock();
+            break;
+        }
+        relaxWhileWaiting();
+        static_cast<void>(lock.try_lock());
+    }
+    return lock;
+}
 
 [[noreturn]] void throwShrank(const InputFile& input) {
     throw FileSystemError("Input file shrank while it was being processed", input.path());
@@ -144,37 +171,49 @@ void ContainerStream::run(InputFile& input, WorkingFile& output) const {
                 std::copy(tag.begin(), tag.end(), written + size);
             }
             if (!inOrder && flushed < size + outTag) {
-                const std::lock_guard turn(writeTurn);
+                const std::unique_lock turn = awaitTurn(writeTurn);
                 output.writeAt(to + flushed, std::span(written + flushed, size + outTag - flushed));
             }
             return slot.size();
         };
     };
 
-    std::uint64_t consumed = 0;
-    std::uint64_t done = 0;
-    const auto consume = [&](std::span<const std::uint8_t> slot) {
+    const auto stopIfCancelled = [&] {
         if (isCancelled && isCancelled()) {
             throw GeneralError("Operation cancelled by user");
         }
-        const std::size_t size = format::chunkLength(length, consumed++);
-        if (sourceMac) {
-            sourceMac->update(slot.first(size));
-        }
-        if (inOrder) {
-            const auto written = slot.subspan(slotHalf, size + outTag);
-            if (targetMac) {
-                targetMac->update(written);
-            }
-            output.write(written);
-        }
+    };
+    std::uint64_t done = 0;
+    const auto reportChunk = [&](std::uint64_t chunk) {
+        const std::size_t size = format::chunkLength(length, chunk);
         done += size;
         // An empty input has one empty chunk in version 3, and no progress to speak of.
         if (afterChunk && size > 0) {
             afterChunk(done, length);
         }
     };
-    ChunkPipeline::run(chunks, 2 * slotHalf, makeProducer, consume);
+    if (inOrder) {
+        std::uint64_t consumed = 0;
+        const auto consume = [&](std::span<const std::uint8_t> slot) {
+            stopIfCancelled();
+            const std::size_t size = format::chunkLength(length, consumed);
+            if (sourceMac) {
+                sourceMac->update(slot.first(size));
+            }
+            const auto written = slot.subspan(slotHalf, size + outTag);
+            if (targetMac) {
+                targetMac->update(written);
+            }
+            output.write(written);
+            reportChunk(consumed++);
+        };
+        ChunkPipeline::run(chunks, 2 * slotHalf, makeProducer, consume);
+    } else {
+        ChunkPipeline::runInPlace(chunks, 2 * slotHalf, makeProducer, [&](std::uint64_t chunk) {
+            stopIfCancelled();
+            reportChunk(chunk);
+        });
+    }
 
     std::optional<Mac> storedMac;
     if (sourceMac) {
