@@ -37,9 +37,14 @@ struct PathStatus {
     bool isLink = false; // the name itself is a symbolic link
 };
 
-// Of a native path; follow decides whether a symbolic link stands for itself or for its target.
-// nullopt when nothing is there; a link that leads nowhere is an Other with isLink set.
+// Of a path; follow decides whether a symbolic link (on Windows also a junction) stands for
+// itself or for its target. nullopt when nothing is there; a link that leads nowhere is an Other
+// with isLink set.
+[[nodiscard]] std::optional<PathStatus> statusOf(const QString& path, bool follow);
+// The same of a path as the system spells it (see TreeEntry::nativePath).
 [[nodiscard]] std::optional<PathStatus> statusOf(const QByteArray& nativePath, bool follow);
+#ifndef Q_OS_WIN
 [[nodiscard]] std::optional<PathStatus> statusAt(int folderFd, const char* name, bool follow);
+#endif
 
 } // namespace selvarin::platform

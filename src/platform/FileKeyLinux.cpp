@@ -1,5 +1,7 @@
 #include "FileKey.h"
 
+#include <QFile>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -49,6 +51,10 @@ std::optional<PathStatus> statusAt(int folderFd, const char* name, bool follow) 
 
 std::optional<PathStatus> statusOf(const QByteArray& nativePath, bool follow) {
     return statusAt(AT_FDCWD, nativePath.constData(), follow);
+}
+
+std::optional<PathStatus> statusOf(const QString& path, bool follow) {
+    return statusOf(QFile::encodeName(path), follow);
 }
 
 } // namespace selvarin::platform

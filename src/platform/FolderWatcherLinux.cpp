@@ -52,18 +52,9 @@ struct FolderWatcher::State {
     }
 };
 
-FolderWatcher::FolderWatcher(QString root, QThreadPool& walks, QObject* parent)
-    : QObject(parent)
-    , m_root(std::move(root))
-    , m_walks(walks) {}
-
-FolderWatcher::~FolderWatcher() {
-    stop();
-}
-
 bool FolderWatcher::start() {
     stop();
-    const auto rootStatus = statusOf(QFile::encodeName(m_root), true);
+    const auto rootStatus = statusOf(m_root, true);
     if (!rootStatus || rootStatus->kind != EntryKind::Folder) {
         return false;
     }

@@ -3,6 +3,10 @@
 #include "ProgramIdentity.h"
 #include "engine/Console.h"
 
+#ifdef Q_OS_WIN
+#include "LogonRunValueWindows.h"
+#endif
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,7 +17,9 @@ namespace selvarin::platform {
 
 void StartAtLogon::registerProgram(const QString& executablePath) {
 #ifdef Q_OS_WIN
-    registerWithWindowsRegistry(executablePath);
+    // Written through the registry calls: no process to start, and the system's own reason when
+    // it refuses.
+    LogonRunValue::registerProgram(executablePath.toStdString());
 #else
     registerWithXdgAutostart(executablePath);
 #endif

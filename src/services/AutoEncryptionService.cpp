@@ -12,6 +12,7 @@
 #include "engine/FileIdentity.h"
 #include "platform/FileActivity.h"
 #include "platform/FolderWatcher.h"
+#include "platform/NativeNames.h"
 #include "platform/TreeWalk.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
@@ -19,7 +20,6 @@
 #include <QCoroTimer>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -54,14 +54,14 @@ qint64 nowMs() {
 // Of the name itself, never of a link's target; nullopt when nothing is there or it is unreadable.
 std::optional<engine::FileIdentity> identityOf(const QString& path) {
     try {
-        return engine::FileIdentity::ofPath(QFile::encodeName(path).toStdString());
+        return engine::FileIdentity::ofPath(platform::nativePathOf(path).toStdString());
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
 bool isFile(const QString& path) {
-    const auto status = platform::statusOf(QFile::encodeName(path), false);
+    const auto status = platform::statusOf(path, false);
     return status && status->kind == platform::EntryKind::File;
 }
 
@@ -96,7 +96,7 @@ bool workingFileBusy(const std::string& file) {
 EncryptionOutcome encryptOnWorker(const QString& path, const QString& key, bool deleteOriginal,
                                   const std::shared_ptr<std::atomic<bool>>& stopping,
                                   const engine::FileIdentity& before, bool containerExists) {
-    const std::string file = QFile::encodeName(path).toStdString();
+    const std::string file = platform::nativePathOf(path).toStdString();
     const auto progress = [&](double done) {
         if (done == 1.0) {
             printLine("Auto encryption completed for: " + consoleName(path));
@@ -118,7 +118,7 @@ EncryptionOutcome encryptOnWorker(const QString& path, const QString& key, bool 
         container =
             AdvancedEncryptionService::encryptFile(file, progress, key.toStdString(), cancelled);
     }
-    EncryptionOutcome outcome{QFile::decodeName(QByteArray::fromStdString(container))};
+    EncryptionOutcome outcome{platform::pathFromNative(QByteArray::fromStdString(container))};
     // A container of content that changed meanwhile is stale: drop our own fresh container and
     // look again once the writer is done.
     const std::optional<engine::FileIdentity> after = engine::FileIdentity::ofPath(file);
@@ -495,7 +495,7 @@ void AutoEncryptionService::sweep() {
             ++it;
             continue;
         }
-        const auto status = platform::statusOf(QFile::encodeName(path), false);
+        const auto status = platform::statusOf(path, false);
         // Gone, a folder, a link, a FIFO, socket or device: nothing to encrypt, nothing to log.
         if (!status || status->kind != platform::EntryKind::File || status->isLink ||
             !m_tracker.isNew(status->key) || isAlreadyEncrypted(path)) {

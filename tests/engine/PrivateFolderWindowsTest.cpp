@@ -5,7 +5,6 @@
 #include "engine/WindowsPath.h"
 #include "engine/WindowsUser.h"
 #include "support/TestFiles.h"
-#include "support/UnderWine.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,7 @@
 
 using selvarin::engine::plainWidePath;
 using selvarin::engine::PrivateFolder;
-using selvarin::testing::underWine;
+using selvarin::testing::runsUnderWine;
 using selvarin::testing::writeFile;
 namespace fs = std::filesystem;
 
@@ -130,12 +129,12 @@ TEST(PrivateFolderWindows, OnlyTheUserMayEnterAndWhatIsMadeInsideInheritsThat) {
                       OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
         } else {
             // Wine adds full control for Local System to the list it shows of every file.
-            EXPECT_TRUE(underWine() && entry.forLocalSystem)
+            EXPECT_TRUE(runsUnderWine() && entry.forLocalSystem)
                 << "an entry for someone else, mask " << entry.mask;
         }
     }
     EXPECT_EQ(forUser, 1);
-    if (underWine()) {
+    if (runsUnderWine()) {
         GTEST_SKIP() << "Wine keeps no access lists: it shows one made from the Unix mode bits, "
                         "never protected, and applies no inheritance";
     }

@@ -4,7 +4,6 @@
 #include "engine/WindowsUser.h"
 #include "support/ChildTestWindows.h"
 #include "support/TestFiles.h"
-#include "support/UnderWine.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +18,8 @@
 #include <thread>
 
 using selvarin::testing::ChildTest;
+using selvarin::testing::runsUnderWine;
 using selvarin::testing::TempDir;
-using selvarin::testing::underWine;
 namespace fs = std::filesystem;
 
 namespace {
@@ -124,14 +123,14 @@ TEST(ProcessProtectionWindows, CrashesCallNoErrorReportingAndOthersMayOnlyQueryW
         "\nuser " + hex(othersMayOnly) + "\nowner " + hex(othersMayOnly) + "\n";
     // Wine keeps a process's access list and applies it when the process is opened, but reports
     // no list as protected and gives an owner its implicit rights whatever the list says.
-    EXPECT_EQ(list, (underWine() ? "inheriting" : "protected") + entries);
+    EXPECT_EQ(list, (runsUnderWine() ? "inheriting" : "protected") + entries);
 
     const DWORD id = protectedChild.child->id();
     EXPECT_TRUE(othersMayOpen(id, PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE));
     const std::array<ACCESS_MASK, 5> refusedRights{
         PROCESS_VM_READ, PROCESS_VM_WRITE, PROCESS_DUP_HANDLE, PROCESS_CREATE_THREAD, WRITE_DAC};
     for (const ACCESS_MASK refused : refusedRights) {
-        if (refused != WRITE_DAC || !underWine()) {
+        if (refused != WRITE_DAC || !runsUnderWine()) {
             EXPECT_FALSE(othersMayOpen(id, refused)) << "rights " << hex(refused);
         }
     }

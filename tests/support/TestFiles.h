@@ -66,4 +66,9 @@ struct CommandResult {
 [[nodiscard]] CommandResult runCommand(const std::string& command);
 [[nodiscard]] std::string shellQuote(const std::string& text);
 
+#ifdef _WIN32
+// Wine stands in for Windows here; some of what Windows keeps, Wine cannot show.
+[[nodiscard]] bool runsUnderWine();
+#endif
+
 } // namespace selvarin::testing

@@ -48,4 +48,8 @@ CommandResult runCommand(const std::string& command) {
     return result;
 }
 
+bool runsUnderWine() {
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 } // namespace selvarin::testing

@@ -1,23 +1,15 @@
 #include "TreeWalk.h"
 
-#include <QFile>
+#include "NativeNames.h"
+
 #include <QSet>
 
 #include <algorithm>
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace selvarin::platform {
 
 namespace {
-
-struct DirCloser {
-    void operator()(DIR* dir) const noexcept { ::closedir(dir); }
-};
 
 class Walk {
 public:
@@ -42,11 +34,11 @@ public:
             return;
         }
         std::sort(names.begin(), names.end());
-        const QString prefix =
-            self.path.endsWith(QLatin1Char('/')) ? self.path : self.path + QLatin1Char('/');
-        const QByteArray nativePrefix = self.nativePath.endsWith('/')
-                                            ? self.nativePath
-                                            : self.nativePath + QByteArrayLiteral("/");
+        // The same text twice, so one test of its end serves both.
+        const bool separated = endsWithSeparator(self.nativePath);
+        const QString prefix = separated ? self.path : self.path + QLatin1Char('/');
+        const QByteArray nativePrefix =
+            separated ? self.nativePath : self.nativePath + QByteArrayLiteral("/");
         for (const QByteArray& name : names) {
             if (m_visitor.cancelled && m_visitor.cancelled()) {
                 m_stopped = true;
@@ -56,7 +48,7 @@ public:
             }
             TreeEntry child;
             child.nativePath = nativePrefix + name;
-            child.path = prefix + QFile::decodeName(name);
+            child.path = prefix + pathFromNative(name);
             child.pathIsExact = self.pathIsExact && decodesExactly(name);
             const auto status = statusOf(child.nativePath, m_links == LinkPolicy::Follow);
             if (!status) {
@@ -75,37 +67,10 @@ public:
 private:
     bool listNames(const TreeEntry& self, std::vector<QByteArray>& names,
                    std::error_code& failure) {
-        int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-        if (m_links == LinkPolicy::Never && !m_atRoot) {
-            flags |= O_NOFOLLOW; // a folder swapped for a link since it was looked at
-        }
+        // Below the root, a folder swapped for a link since it was looked at is not entered.
+        const bool refuseLink = m_links == LinkPolicy::Never && !m_atRoot;
         m_atRoot = false;
-        const int fd = ::open(self.nativePath.constData(), flags);
-        if (fd < 0) {
-            failure = std::error_code(errno, std::generic_category());
-            return false;
-        }
-        const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
-        if (!dir) {
-            failure = std::error_code(errno, std::generic_category());
-            ::close(fd);
-            return false;
-        }
-        for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(dir.get());
-            if (!entry) {
-                if (errno != 0) {
-                    failure = std::error_code(errno, std::generic_category());
-                    return false;
-                }
-                return true;
-            }
-            const std::string_view name(entry->d_name);
-            if (name != "." && name != "..") {
-                names.emplace_back(entry->d_name, static_cast<qsizetype>(name.size()));
-            }
-        }
+        return listNativeFolder(self.nativePath, refuseLink, names, failure);
     }
 
     LinkPolicy m_links;
@@ -118,13 +83,13 @@ private:
 } // namespace
 
 bool decodesExactly(const QByteArray& nativeName) {
-    return QFile::encodeName(QFile::decodeName(nativeName)) == nativeName;
+    return nativePathOf(pathFromNative(nativeName)) == nativeName;
 }
 
 void walkTree(const QString& root, LinkPolicy links, const TreeVisitor& visitor) {
     TreeEntry self;
     self.path = root;
-    self.nativePath = QFile::encodeName(root);
+    self.nativePath = nativePathOf(root);
     const auto status = statusOf(self.nativePath, true);
     if (!status || status->kind != EntryKind::Folder) {
         if (visitor.folderFailed) {

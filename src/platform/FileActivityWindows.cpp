@@ -1,0 +1,11 @@
+#include "FileActivity.h"
+
+#include "WriteSharingProbeWindows.h"
+
+namespace selvarin::platform {
+
+bool isOpenForWriting(const QString& path) {
+    return isOpenForWritingByShareMode(path.toStdString());
+}
+
+} // namespace selvarin::platform

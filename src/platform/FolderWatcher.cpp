@@ -1,0 +1,17 @@
+#include "FolderWatcher.h"
+
+#include <QSocketNotifier>
+
+namespace selvarin::platform {
+
+// What each system's watcher shares; start() and stop() are the system's own.
+FolderWatcher::FolderWatcher(QString root, QThreadPool& walks, QObject* parent)
+    : QObject(parent)
+    , m_root(std::move(root))
+    , m_walks(walks) {}
+
+FolderWatcher::~FolderWatcher() {
+    stop();
+}
+
+} // namespace selvarin::platform
