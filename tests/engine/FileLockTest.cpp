@@ -142,15 +142,20 @@ TEST(FileLock, AKilledHoldersLockIsReleasedByTheSystem) {
 #else
     const pid_t holder = ::fork();
     if (holder == 0) {
-        const FileLock lock(path, Mode::exclusive, 0ms);
-        selvarin::testing::writeFile(path + ".held", std::string("held"));
-        ::pause();
-        ::_exit(0);
+        try {
+            const FileLock lock(path, Mode::exclusive, 0ms);
+            selvarin::testing::writeFile(path + ".held", std::string("held"));
+            ::pause();
+        } catch (...) {
+        }
+        ::_exit(1); // never back into the test runner
     }
-    ASSERT_TRUE(waitForFile(fs::u8path(path + ".held"))) << "the holder never took the lock";
-    EXPECT_FALSE(lockableNow(path, Mode::shared)) << "not held across processes";
-    ::kill(holder, SIGKILL);
+    const bool held = waitForFile(fs::u8path(path + ".held"));
+    const bool heldAcross = held && !lockableNow(path, Mode::shared);
+    ::kill(holder, SIGKILL); // before any assertion, so that no holder is left behind
     ::waitpid(holder, nullptr, 0);
+    ASSERT_TRUE(held) << "the holder never took the lock";
+    EXPECT_TRUE(heldAcross) << "not held across processes";
 #endif
     // The system may take a moment to release a dead holder's lock: a bounded wait covers it.
     EXPECT_NO_THROW({ const FileLock lock(path, Mode::exclusive, 10s); });
