@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FileLock.h"
+
 #include <QString>
 
 #include <chrono>
@@ -7,8 +9,8 @@
 namespace selvarin::records {
 
 // The lock that keeps every process of the user from changing the preferences while another
-// one reads or changes them: an flock() on a file of its own beside the preferences file (never
-// QSettings' own "*.lock", on which Qt waits without a time limit). The kernel drops it when its
+// one reads or changes them: a lock file of its own beside the preferences file (never
+// QSettings' own "*.lock", on which Qt waits without a time limit). The system drops it when its
 // holder dies, so a killed process never leaves it held. Waiting is bounded: after the wait the
 // constructor fails with a FileSystemError that names the lock file.
 class PreferencesLock final {
@@ -16,12 +18,9 @@ public:
     enum class Mode { shared, exclusive };
 
     PreferencesLock(const QString& lockPath, Mode mode, std::chrono::milliseconds wait);
-    ~PreferencesLock();
-    PreferencesLock(const PreferencesLock&) = delete;
-    PreferencesLock& operator=(const PreferencesLock&) = delete;
 
 private:
-    int m_fd = -1;
+    engine::FileLock m_lock;
 };
 
 } // namespace selvarin::records

@@ -6,13 +6,35 @@
 
 #include <QFile>
 
+#ifdef Q_OS_WIN
+#include "engine/PrivateFolderWindows.h"
+
+#include <QDir>
+#else
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+#endif
 
 namespace selvarin::records {
+
+#ifdef Q_OS_WIN
+
+// Windows has no mkdtemp and no mode bits: the engine makes the folder new with an access list
+// for the user alone, and removes it without entering links or junctions.
+PrivateTemporaryFolder::PrivateTemporaryFolder(std::string_view prefix) {
+    const QString root = QDir::toNativeSeparators(AppPaths::temporaryFolder());
+    m_path = QDir::fromNativeSeparators(
+        QString::fromStdString(engine::PrivateFolder::create(prefix, root.toStdString())));
+}
+
+bool PrivateTemporaryFolder::remove(const QString& folder) {
+    return engine::PrivateFolder::remove(QDir::toNativeSeparators(folder).toStdString());
+}
+
+#else
 
 PrivateTemporaryFolder::PrivateTemporaryFolder(std::string_view prefix) {
     const QString root = AppPaths::temporaryFolder();
@@ -29,16 +51,18 @@ PrivateTemporaryFolder::PrivateTemporaryFolder(std::string_view prefix) {
     m_path = QFile::decodeName(name.data());
 }
 
-PrivateTemporaryFolder::~PrivateTemporaryFolder() {
-    if (!m_kept) {
-        remove(m_path);
-    }
-}
-
 bool PrivateTemporaryFolder::remove(const QString& folder) {
     std::error_code error;
     std::filesystem::remove_all(QFile::encodeName(folder).toStdString(), error);
     return !error;
+}
+
+#endif
+
+PrivateTemporaryFolder::~PrivateTemporaryFolder() {
+    if (!m_kept) {
+        remove(m_path);
+    }
 }
 
 } // namespace selvarin::records

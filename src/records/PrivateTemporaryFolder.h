@@ -7,11 +7,12 @@
 
 namespace selvarin::records {
 
-// A folder for decrypted content that only this user can enter (mode 0700): made fresh under the
-// temporary folder as "{temp}/{prefix}XXXXXX" by mkdtemp, so never an existing folder, another
-// user's or one reached through a link, and removed with everything in it when the object goes
-// (links inside are removed, never followed) unless it was kept. Whatever is kept is the caller's
-// to remove with remove(), at quit at the latest; a start removes what a crash left behind.
+// A folder for decrypted content that only this user can enter: made fresh under the temporary
+// folder as "{temp}/{prefix}XXXXXX" (by mkdtemp, mode 0700; on Windows with an access list for
+// the user alone), so never an existing folder, another user's or one reached through a link,
+// and removed with everything in it when the object goes (links inside are removed, never
+// followed) unless it was kept. Whatever is kept is the caller's to remove with remove(), at quit
+// at the latest; a start removes what a crash left behind.
 class PrivateTemporaryFolder final {
 public:
     // Where earlier versions decrypted content for the viewer (it now goes straight to memory):

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -52,6 +53,10 @@ void writeFile(const std::string& path, const std::string& text);
 [[nodiscard]] Bytes fromHex(const std::string& hex);
 [[nodiscard]] std::string toHex(const std::uint8_t* data, std::size_t size);
 [[nodiscard]] std::vector<std::string> listFolder(const std::filesystem::path& folder);
+// Whether a file another process makes appears within the wait (a generous one: the machine may
+// be loaded).
+[[nodiscard]] bool waitForFile(const std::filesystem::path& path,
+                               std::chrono::milliseconds wait = std::chrono::seconds(30));
 
 // Runs a command through the shell; returns its exit status and standard output.
 struct CommandResult {

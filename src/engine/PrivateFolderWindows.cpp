@@ -1,9 +1,9 @@
 #include "PrivateFolderWindows.h"
 
-#include "engine/Crypto.h"
-#include "engine/EngineError.h"
-#include "engine/WindowsHandle.h"
-#include "engine/WindowsPath.h"
+#include "Crypto.h"
+#include "EngineError.h"
+#include "WindowsPath.h"
+#include "WindowsUser.h"
 
 #include <windows.h>
 
@@ -13,41 +13,9 @@
 #include <memory>
 #include <vector>
 
-namespace selvarin::platform {
+namespace selvarin::engine {
 
 namespace {
-
-std::wstring temporaryFolder() {
-    std::array<wchar_t, MAX_PATH + 1> path{};
-    const DWORD length = ::GetTempPathW(static_cast<DWORD>(path.size()), path.data());
-    if (length == 0 || length > path.size()) {
-        throw engine::windowsError("Cannot find the temporary folder", ::GetLastError(), "%TEMP%");
-    }
-    return std::wstring(path.data(), length);
-}
-
-// The user the process runs as, in its string form ("S-1-5-21-...").
-std::wstring tokenUser(const std::string& where) {
-    HANDLE raw = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) {
-        throw engine::windowsError("Cannot read the process's user", ::GetLastError(), where);
-    }
-    const engine::WindowsHandle token(raw);
-    DWORD bytes = 0;
-    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &bytes);
-    std::vector<std::uint8_t> buffer(bytes);
-    if (bytes == 0 ||
-        !::GetTokenInformation(token.get(), TokenUser, buffer.data(), bytes, &bytes)) {
-        throw engine::windowsError("Cannot read the process's user", ::GetLastError(), where);
-    }
-    wchar_t* text = nullptr;
-    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-        throw engine::windowsError("Cannot read the process's user", ::GetLastError(), where);
-    }
-    std::wstring sid(text);
-    ::LocalFree(text);
-    return sid;
-}
 
 struct LocalFreeDeleter {
     void operator()(void* memory) const noexcept { ::LocalFree(memory); }
@@ -57,19 +25,19 @@ using SecurityDescriptor = std::unique_ptr<void, LocalFreeDeleter>;
 // Owned by the user, whose one entry gives full control to this folder and, inherited, to
 // everything made in it; P protects the list from the parent's inheritable entries.
 SecurityDescriptor userOnly(const std::string& where) {
-    const std::wstring user = tokenUser(where);
+    const std::wstring user = WindowsUser(where).sidText();
     const std::wstring sddl = L"O:" + user + L"D:P(A;OICI;FA;;;" + user + L")";
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
                                                                 &descriptor, nullptr)) {
-        throw engine::windowsError("Cannot describe a private folder", ::GetLastError(), where);
+        throw windowsError("Cannot describe a private folder", ::GetLastError(), where);
     }
     return SecurityDescriptor(descriptor);
 }
 
 std::string randomSuffix() {
     std::array<std::uint8_t, 8> bytes{};
-    engine::crypto::randomBytes(bytes);
+    crypto::randomBytes(bytes);
     static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuv";
     std::string suffix;
     for (const std::uint8_t byte : bytes) {
@@ -113,27 +81,37 @@ bool removeTree(const std::wstring& folder) {
 
 } // namespace
 
-std::string PrivateFolder::create(std::string_view prefix) {
-    const std::string parent = engine::utf8Of(temporaryFolder());
+std::string PrivateFolder::temporaryFolder() {
+    std::array<wchar_t, MAX_PATH + 1> path{};
+    const DWORD length = ::GetTempPathW(static_cast<DWORD>(path.size()), path.data());
+    if (length == 0 || length > path.size()) {
+        throw windowsError("Cannot find the temporary folder", ::GetLastError(), "%TEMP%");
+    }
+    return utf8Of(std::wstring_view(path.data(), length));
+}
+
+std::string PrivateFolder::create(std::string_view prefix, const std::string& parent) {
+    const bool separated = parent.ends_with('\\') || parent.ends_with('/');
+    const std::string start = parent + (separated ? "" : "\\") + std::string(prefix);
     const SecurityDescriptor descriptor = userOnly(parent);
     SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), descriptor.get(), FALSE};
     // A name that is taken is never used: another is drawn, as mkdtemp does.
     DWORD error = ERROR_ALREADY_EXISTS;
     for (int attempt = 0; attempt < 100 && error == ERROR_ALREADY_EXISTS; ++attempt) {
-        const std::string path = parent + std::string(prefix) + randomSuffix();
-        if (::CreateDirectoryW(engine::widePath(path).c_str(), &security)) {
+        const std::string path = start + randomSuffix();
+        if (::CreateDirectoryW(widePath(path).c_str(), &security)) {
             return path;
         }
         error = ::GetLastError();
     }
-    throw engine::windowsError("Cannot create a temporary folder", error, parent);
+    throw windowsError("Cannot create a temporary folder", error, parent);
 }
 
 bool PrivateFolder::remove(const std::string& folder) {
     std::wstring path;
     try {
-        path = engine::widePath(folder);
-    } catch (const engine::EngineError&) {
+        path = widePath(folder);
+    } catch (const EngineError&) {
         return false;
     }
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -151,4 +129,4 @@ bool PrivateFolder::remove(const std::string& folder) {
     return removeTree(path);
 }
 
-} // namespace selvarin::platform
+} // namespace selvarin::engine

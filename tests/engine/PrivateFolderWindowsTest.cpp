@@ -1,8 +1,9 @@
 // The private temporary folder against the real file system and its access lists (under Wine on
 // the build machine).
-#include "platform/PrivateFolderWindows.h"
-#include "engine/WindowsHandle.h"
+#include "engine/PrivateFolderWindows.h"
+#include "engine/EngineError.h"
 #include "engine/WindowsPath.h"
+#include "engine/WindowsUser.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,9 @@
 #include <filesystem>
 #include <vector>
 
-using namespace selvarin::platform;
 using selvarin::engine::plainWidePath;
+using selvarin::engine::PrivateFolder;
+using selvarin::testing::runsUnderWine;
 using selvarin::testing::writeFile;
 namespace fs = std::filesystem;
 
@@ -33,23 +35,6 @@ struct Made {
     Made& operator=(const Made&) = delete;
 };
 
-// Wine shows every file an access list made from its Unix mode bits, with full control for Local
-// System added to each.
-bool underWine() {
-    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
-std::vector<std::uint8_t> tokenUser() {
-    HANDLE raw = nullptr;
-    EXPECT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw));
-    const selvarin::engine::WindowsHandle token(raw);
-    DWORD bytes = 0;
-    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &bytes);
-    std::vector<std::uint8_t> user(bytes);
-    EXPECT_TRUE(::GetTokenInformation(token.get(), TokenUser, user.data(), bytes, &bytes));
-    return user;
-}
-
 struct AccessEntry {
     BYTE type = 0;
     BYTE flags = 0;
@@ -66,8 +51,8 @@ struct AccessList {
 };
 
 AccessList accessListOf(const std::string& path) {
-    std::vector<std::uint8_t> user = tokenUser();
-    const PSID userSid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    const selvarin::engine::WindowsUser user("the test");
+    const PSID userSid = user.sid();
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     AccessList list;
@@ -112,6 +97,24 @@ TEST(PrivateFolderWindows, EachFolderIsNewUnderTheTemporaryFolder) {
     }
 }
 
+TEST(PrivateFolderWindows, AGivenParentIsUsedAndAMissingOneIsAnErrorNamingIt) {
+    const selvarin::testing::TempDir parent;
+    for (const std::string& given : {parent.path().string(), parent.path().string() + "\\"}) {
+        const Made folder(PrivateFolder::create(prefix, given));
+        EXPECT_EQ(fs::u8path(folder.path).parent_path(), parent.path()) << folder.path;
+        EXPECT_TRUE(fs::is_directory(fs::u8path(folder.path))) << folder.path;
+    }
+    const std::string missing = (parent.path() / "missing").string();
+    try {
+        const Made folder(PrivateFolder::create(prefix, missing));
+        FAIL() << "made in a missing folder: " << folder.path;
+    } catch (const selvarin::engine::FileSystemError& error) {
+        EXPECT_EQ(error.path(), missing);
+        EXPECT_EQ(error.message().rfind("Cannot create a temporary folder", 0), 0u)
+            << error.message();
+    }
+}
+
 TEST(PrivateFolderWindows, OnlyTheUserMayEnterAndWhatIsMadeInsideInheritsThat) {
     const Made folder(PrivateFolder::create(prefix));
     const AccessList list = accessListOf(folder.path);
@@ -125,12 +128,13 @@ TEST(PrivateFolderWindows, OnlyTheUserMayEnterAndWhatIsMadeInsideInheritsThat) {
             EXPECT_EQ(entry.flags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE),
                       OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
         } else {
-            EXPECT_TRUE(underWine() && entry.forLocalSystem)
+            // Wine adds full control for Local System to the list it shows of every file.
+            EXPECT_TRUE(runsUnderWine() && entry.forLocalSystem)
                 << "an entry for someone else, mask " << entry.mask;
         }
     }
     EXPECT_EQ(forUser, 1);
-    if (underWine()) {
+    if (runsUnderWine()) {
         GTEST_SKIP() << "Wine keeps no access lists: it shows one made from the Unix mode bits, "
                         "never protected, and applies no inheritance";
     }
