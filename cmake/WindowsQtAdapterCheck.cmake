@@ -1,5 +1,5 @@
 # Qt for Windows cannot be built or run on the build machine, so the Qt adapters of the Windows
-# platform layer are compiled by the cross compiler against the build machine's Qt headers, with
+# platform layer (and the Qt-facing files of other layers with a Windows branch) are compiled by the cross compiler against the build machine's Qt headers, with
 # -fsyntax-only: their types, calls and signals are checked, nothing is linked or run. Their
 # plain-C++ cores are what the tests run under Wine.
 set(SELVARIN_HOST_QT_HEADERS "" CACHE PATH
@@ -18,6 +18,9 @@ set(qtAdapters
     src/platform/NativeNamesWindows.cpp
     src/platform/StartAtLogon.cpp
     src/platform/TreeWalk.cpp
+    src/records/PreferencesLock.cpp
+    src/records/PrivateTemporaryFolder.cpp
+    src/services/WatchingLock.cpp
 )
 set(checkFlags -std=c++20 -fsyntax-only -Wall -Wextra -DQT_CORE_LIB -DQT_CONCURRENT_LIB
     -isystem ${SELVARIN_HOST_QT_HEADERS} -isystem ${SELVARIN_HOST_QT_HEADERS}/QtCore

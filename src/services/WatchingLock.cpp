@@ -1,37 +1,36 @@
 #include "WatchingLock.h"
 
-#include <QFile>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include "engine/EngineError.h"
+#include "engine/FileLock.h"
+#include "platform/NativeNames.h"
 
 namespace selvarin::services {
 
+WatchingLock::WatchingLock() = default;
+
+WatchingLock::~WatchingLock() {
+    release();
+}
+
 bool WatchingLock::acquire(const QString& lockFile) {
-    if (m_fd >= 0 && m_file == lockFile) {
+    if (m_lock && m_file == lockFile) {
         return true;
     }
     release();
-    const int fd = ::open(QFile::encodeName(lockFile).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
+    try {
+        // Tried once: another process that watches keeps the lock for as long as it runs.
+        m_lock = std::make_unique<engine::FileLock>(platform::nativePathOf(lockFile).toStdString(),
+                                                    engine::FileLock::Mode::exclusive,
+                                                    std::chrono::milliseconds(0));
+    } catch (const engine::EngineError&) {
         return false;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    m_fd = fd;
     m_file = lockFile;
     return true;
 }
 
 void WatchingLock::release() noexcept {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    m_lock.reset();
 }
 
 } // namespace selvarin::services

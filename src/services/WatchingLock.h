@@ -2,6 +2,12 @@
 
 #include <QString>
 
+#include <memory>
+
+namespace selvarin::engine {
+class FileLock;
+}
+
 namespace selvarin::services {
 
 // Held by the one process of a user that watches folders (the window or `selvarin-cli watch run`),
@@ -9,18 +15,18 @@ namespace selvarin::services {
 // ends, however it ends.
 class WatchingLock final {
 public:
-    WatchingLock() = default;
-    ~WatchingLock() { release(); }
+    WatchingLock();
+    ~WatchingLock();
     WatchingLock(const WatchingLock&) = delete;
     WatchingLock& operator=(const WatchingLock&) = delete;
 
     // True when this process holds the lock on lockFile now (also when it already did).
     bool acquire(const QString& lockFile);
     void release() noexcept;
-    [[nodiscard]] bool held() const noexcept { return m_fd >= 0; }
+    [[nodiscard]] bool held() const noexcept { return m_lock != nullptr; }
 
 private:
-    int m_fd = -1;
+    std::unique_ptr<engine::FileLock> m_lock;
     QString m_file;
 };
 
