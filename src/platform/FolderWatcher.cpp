@@ -14,4 +14,10 @@ FolderWatcher::~FolderWatcher() {
     stop();
 }
 
+bool FolderWatcher::rootIsFolder() const {
+    // A root given as a link counts as the folder it leads to.
+    const auto status = statusOf(m_root, true);
+    return status && status->kind == EntryKind::Folder;
+}
+
 } // namespace selvarin::platform

@@ -55,6 +55,7 @@ private:
     struct State;
     enum class WalkPurpose { Start, Report };
 
+    [[nodiscard]] bool rootIsFolder() const;
     void readEvents();
     void walkOnWorker(const QString& folder, WalkPurpose purpose);
 

@@ -54,8 +54,7 @@ struct FolderWatcher::State {
 
 bool FolderWatcher::start() {
     stop();
-    const auto rootStatus = statusOf(m_root, true);
-    if (!rootStatus || rootStatus->kind != EntryKind::Folder) {
+    if (!rootIsFolder()) {
         return false;
     }
     auto state = std::make_shared<State>();
