@@ -119,8 +119,9 @@ void runOnCaller(std::uint64_t items, std::size_t slotSize, const ChunkPipeline:
 // first failure.
 class InPlaceWork final {
 public:
-    explicit InPlaceWork(std::uint64_t items)
+    InPlaceWork(std::uint64_t items, std::size_t helpers)
         : m_items(items)
+        , m_helpers(helpers)
         , m_finished(items, false) {}
 
     std::uint64_t claim() {
@@ -165,10 +166,10 @@ public:
     }
 
     // Whether item is finished; with wait, blocks until it is or no helper can finish it.
-    bool isFinished(std::uint64_t item, bool wait, std::size_t helpers) {
+    bool isFinished(std::uint64_t item, bool wait) {
         std::unique_lock lock(m_mutex);
         if (wait) {
-            m_changed.wait(lock, [&] { return m_finished[item] || m_helpersDone == helpers; });
+            m_changed.wait(lock, [&] { return m_finished[item] || m_helpersDone == m_helpers; });
         }
         return m_finished[item];
     }
@@ -182,6 +183,7 @@ public:
 
 private:
     const std::uint64_t m_items;
+    const std::size_t m_helpers;
     std::atomic<std::uint64_t> m_next = 0;
     std::atomic<bool> m_stopping = false;
     std::mutex m_mutex;
@@ -197,17 +199,13 @@ private:
 void ChunkPipeline::runInPlace(std::uint64_t items, std::size_t slotSize,
                                const MakeProducer& makeProducer, const AfterItem& afterItem) {
     if (items < fewestItemsForThreads) {
-        const Produce produce = makeProducer();
-        const auto slot = std::make_unique_for_overwrite<std::uint8_t[]>(slotSize);
-        for (std::uint64_t item = 0; item < items; ++item) {
-            produce(item, std::span(slot.get(), slotSize));
-            afterItem(item);
-        }
+        std::uint64_t item = 0;
+        runOnCaller(items, slotSize, makeProducer(), [&](auto) { afterItem(item++); });
         return;
     }
 
-    InPlaceWork work(items);
     const std::size_t helperCount = producerCount - 1;
+    InPlaceWork work(items, helperCount);
     std::vector<Produce> producers;
     for (std::size_t i = 0; i < producerCount; ++i) {
         producers.push_back(makeProducer());
@@ -230,7 +228,7 @@ void ChunkPipeline::runInPlace(std::uint64_t items, std::size_t slotSize,
     };
     std::uint64_t reported = 0;
     const auto report = [&](bool wait) {
-        while (reported < items && work.isFinished(reported, wait, helperCount)) {
+        while (reported < items && work.isFinished(reported, wait)) {
             afterItem(reported++);
         }
     };

@@ -20,7 +20,7 @@ struct FolderWatcher::State {
     QMutex mutex;
     FolderWatcher* owner = nullptr; // cleared under mutex when the watcher stops
     std::weak_ptr<State> self;
-    QString root;
+    QString root; // spelled as the events are
     std::unique_ptr<FolderChanges> changes;
 
     // The call runs later on the owner's thread, and only if this state is still its owner's:
@@ -80,7 +80,7 @@ bool FolderWatcher::start() {
     }
     auto state = std::make_shared<State>();
     state->self = state;
-    state->root = m_root;
+    state->root = QDir::fromNativeSeparators(m_root);
     // The watching thread is joined before the state goes (stop() and the core's destructor).
     State* const raw = state.get();
     state->changes = std::make_unique<FolderChanges>(

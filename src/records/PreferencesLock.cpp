@@ -11,11 +11,6 @@ std::string absoluteLockPath(const QString& lockPath) {
     return QDir::toNativeSeparators(QFileInfo(lockPath).absoluteFilePath()).toStdString();
 }
 
-engine::FileLock::Mode lockMode(PreferencesLock::Mode mode) {
-    return mode == PreferencesLock::Mode::exclusive ? engine::FileLock::Mode::exclusive
-                                                    : engine::FileLock::Mode::shared;
-}
-
 const engine::FileLock::Texts& preferencesTexts() {
     static const engine::FileLock::Texts texts{
         "Cannot open the preferences lock", "Cannot lock the preferences",
@@ -26,6 +21,6 @@ const engine::FileLock::Texts& preferencesTexts() {
 } // namespace
 
 PreferencesLock::PreferencesLock(const QString& lockPath, Mode mode, std::chrono::milliseconds wait)
-    : m_lock(absoluteLockPath(lockPath), lockMode(mode), wait, preferencesTexts()) {}
+    : m_lock(absoluteLockPath(lockPath), mode, wait, preferencesTexts()) {}
 
 } // namespace selvarin::records

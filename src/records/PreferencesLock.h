@@ -15,7 +15,7 @@ namespace selvarin::records {
 // constructor fails with a FileSystemError that names the lock file.
 class PreferencesLock final {
 public:
-    enum class Mode { shared, exclusive };
+    using Mode = engine::FileLock::Mode;
 
     PreferencesLock(const QString& lockPath, Mode mode, std::chrono::milliseconds wait);
 
