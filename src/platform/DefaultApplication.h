@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace selvarin::platform {
@@ -23,8 +24,11 @@ public:
     // thread run it on a worker.
     [[nodiscard]] virtual Result open(const QString& path) = 0;
 
-    // This system's implementation (Linux: xdg-open).
-    [[nodiscard]] static std::shared_ptr<DefaultApplication> system();
+    // This system's implementation (Linux: xdg-open). An opener still running after handOver
+    // (xdg-open without a desktop runs the application itself and ends only with it) counts as
+    // having opened the file; Windows hands the file over at once and needs no wait.
+    [[nodiscard]] static std::shared_ptr<DefaultApplication>
+    system(std::chrono::milliseconds handOver);
 };
 
 } // namespace selvarin::platform

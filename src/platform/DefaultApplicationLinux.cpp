@@ -19,10 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// xdg-open usually hands the file to the desktop and ends at once; without a desktop it may run
-// the application itself and only end with it. Past this wait the file counts as opened.
-constexpr auto handOverTimeout = 10s;
-
 // The exit codes xdg-open documents.
 DefaultApplication::Result fromExitCode(int code) {
     using Outcome = DefaultApplication::Outcome;
@@ -42,8 +38,13 @@ DefaultApplication::Result fromExitCode(int code) {
     }
 }
 
+// xdg-open usually hands the file to the desktop and ends at once; without a desktop it may run
+// the application itself and only end with it. Past the hand-over wait the file counts as opened.
 class XdgOpen final : public DefaultApplication {
 public:
+    explicit XdgOpen(std::chrono::milliseconds handOver)
+        : m_handOver(handOver) {}
+
     Result open(const QString& path) override {
         const QFileInfo info(path);
         if (!info.exists()) {
@@ -63,7 +64,7 @@ public:
         if (spawned != 0) {
             return {Outcome::Error, QString::fromLocal8Bit(std::strerror(spawned))};
         }
-        const auto deadline = std::chrono::steady_clock::now() + handOverTimeout;
+        const auto deadline = std::chrono::steady_clock::now() + m_handOver;
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             const pid_t ended = waitpid(pid, &status, WNOHANG);
@@ -87,12 +88,15 @@ public:
         }).detach();
         return {Outcome::Done, {}};
     }
+
+private:
+    std::chrono::milliseconds m_handOver;
 };
 
 } // namespace
 
-std::shared_ptr<DefaultApplication> DefaultApplication::system() {
-    return std::make_shared<XdgOpen>();
+std::shared_ptr<DefaultApplication> DefaultApplication::system(std::chrono::milliseconds handOver) {
+    return std::make_shared<XdgOpen>(handOver);
 }
 
 } // namespace selvarin::platform

@@ -33,7 +33,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<DefaultApplication> DefaultApplication::system() {
+std::shared_ptr<DefaultApplication> DefaultApplication::system(std::chrono::milliseconds) {
     return std::make_shared<ShellDefaultApplication>();
 }
 

@@ -2,11 +2,12 @@
 
 namespace selvarin::services {
 
-AppServices::AppServices(records::PreferencesStore& store)
+AppServices::AppServices(records::PreferencesStore& store, Timings timings)
     : m_store(store)
+    , m_timings(timings)
     , m_fileJobs(*m_pools.fileJobs())
     , m_accounts(store, m_pools)
-    , m_autoEncryption(store, m_pools)
+    , m_autoEncryption(store, m_pools, m_timings)
     , m_hiddenFiles(store, m_pools) {}
 
 AppServices::~AppServices() {

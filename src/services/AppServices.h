@@ -4,6 +4,7 @@
 #include "AutoEncryptionService.h"
 #include "HiddenFilesService.h"
 #include "IsolateEncryptionService.h"
+#include "Timings.h"
 #include "WorkerPools.h"
 
 namespace selvarin::records {
@@ -18,12 +19,13 @@ namespace selvarin::services {
 // service outlives the threads its work runs on.
 class AppServices final {
 public:
-    explicit AppServices(records::PreferencesStore& store);
+    explicit AppServices(records::PreferencesStore& store, Timings timings = {});
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
 
     [[nodiscard]] records::PreferencesStore& store() const noexcept { return m_store; }
+    [[nodiscard]] const Timings& timings() const noexcept { return m_timings; }
     [[nodiscard]] WorkerPools& pools() noexcept { return m_pools; }
     [[nodiscard]] IsolateEncryptionService& fileJobs() noexcept { return m_fileJobs; }
     [[nodiscard]] AccountService& accounts() noexcept { return m_accounts; }
@@ -32,6 +34,7 @@ public:
 
 private:
     records::PreferencesStore& m_store;
+    const Timings m_timings;
     WorkerPools m_pools;
     IsolateEncryptionService m_fileJobs;
     AccountService m_accounts;

@@ -36,9 +36,6 @@ using engine::GeneralError;
 
 namespace {
 
-constexpr qint64 longestSettleDelayMs = 8'000;
-constexpr int sweepIntervalMs = 100;
-
 std::string listText(const QStringList& items) {
     return "[" + items.join(QStringLiteral(", ")).toStdString() + "]";
 }
@@ -140,11 +137,13 @@ EncryptionOutcome encryptOnWorker(const QString& path, const QString& key, bool 
 
 } // namespace
 
-AutoEncryptionService::AutoEncryptionService(records::PreferencesStore& store, WorkerPools& pools)
+AutoEncryptionService::AutoEncryptionService(records::PreferencesStore& store, WorkerPools& pools,
+                                             const Timings& timings)
     : m_store(store)
     , m_pools(pools)
+    , m_timings(timings)
     , m_records(store) {
-    m_sweep.setInterval(sweepIntervalMs);
+    m_sweep.setInterval(m_timings.settleSweep);
     connect(&m_sweep, &QTimer::timeout, this, &AutoEncryptionService::sweep);
 }
 
@@ -461,10 +460,9 @@ void AutoEncryptionService::onNameNotSupported(const QString& path) {
     emit encryptionFailed(path, error);
 }
 
-qint64 AutoEncryptionService::settleDelayFor(int changes) {
-    // A file that keeps changing gets longer each time, so a writer that pauses between bursts
-    // is less likely to have its file taken halfway.
-    return std::min<qint64>(qint64{settleDelayMs} << std::min(changes, 3), longestSettleDelayMs);
+qint64 AutoEncryptionService::settleDelayFor(int changes) const {
+    return std::min<qint64>(qint64{m_timings.settleDelay.count()} << std::min(changes, 3),
+                            m_timings.longestSettleDelay.count());
 }
 
 void AutoEncryptionService::schedule(const QString& path, int changes) {
@@ -491,7 +489,7 @@ void AutoEncryptionService::sweep() {
         }
         const QString& path = it.key();
         if (m_filesInProgress.contains(path)) {
-            pending.due = now + settleDelayMs;
+            pending.due = now + m_timings.settleDelay.count();
             ++it;
             continue;
         }

@@ -3,6 +3,7 @@
 #include "AutoEncryptionRecords.h"
 #include "NewFileTracker.h"
 #include "PrivateFolders.h"
+#include "Timings.h"
 #include "WatchingLock.h"
 
 #include "engine/FileIdentity.h"
@@ -45,7 +46,8 @@ class WorkerPools;
 class AutoEncryptionService final : public QObject {
     Q_OBJECT
 public:
-    AutoEncryptionService(records::PreferencesStore& store, WorkerPools& pools);
+    AutoEncryptionService(records::PreferencesStore& store, WorkerPools& pools,
+                          const Timings& timings);
     ~AutoEncryptionService() override;
 
     // resumeWatching false only reads the stored state, for tools that change the configuration
@@ -93,8 +95,6 @@ public:
     // eraseRecords, watching and the entries waiting for the log then kept.
     QCoro::Task<void> forgetAfter(std::function<void()> eraseRecords);
 
-    // The first wait after a new file was reported; it grows while the file keeps changing.
-    static constexpr int settleDelayMs = 1000;
     static constexpr int logCapacity = 100;
 
 signals:
@@ -123,7 +123,7 @@ private:
     void onFileEvent(const QString& path);
     void onFileChanged(const QString& path);
     void onNameNotSupported(const QString& path);
-    [[nodiscard]] static qint64 settleDelayFor(int changes);
+    [[nodiscard]] qint64 settleDelayFor(int changes) const;
     void schedule(const QString& path, int changes);
     void sweep();
     [[nodiscard]] bool isAlreadyEncrypted(const QString& path) const;
@@ -164,6 +164,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
     records::PreferencesStore& m_store;
     WorkerPools& m_pools;
+    const Timings& m_timings;
     AutoEncryptionRecords m_records;
 };
 

@@ -284,7 +284,7 @@ TEST_F(Home, AResetOffersTheRestartItNeeds) {
         }
         ASSERT_TRUE(eventually([] { return visibleDialog("yesNoDialog") == nullptr; }))
             << answer.answer;
-        QTest::qWait(50);
+        ASSERT_TRUE(afterPostedEvents());
         EXPECT_EQ(restarts, answer.restarts) << answer.answer;
     }
 }

@@ -236,7 +236,7 @@ TEST_F(Session, ReturnToLoginFromTheTrayWhileAtTheLoginScreenIsAlreadyDone) {
     click(login, "loginButton");
     QWidget* home = waitFor<QWidget>(&app.window(), "homePage");
     ASSERT_NE(home, nullptr);
-    QTest::qWait(200);
+    ASSERT_TRUE(afterPostedEvents());
     EXPECT_EQ(app.window().navigator()->top(), home) << "the next login stays logged in";
 
     // From the home screen the request takes the user back.
@@ -259,7 +259,7 @@ TEST_F(Session, CtrlQQuitsWithStatusZeroButNotBehindADialog) {
     ASSERT_NE(waitForDialog("passwordDialog"), nullptr);
     app.window().activateWindow();
     QTest::keyClick(app.window().windowHandle(), Qt::Key_Q, Qt::ControlModifier);
-    QTest::qWait(200);
+    ASSERT_TRUE(afterPostedEvents());
     EXPECT_FALSE(status.has_value()) << "the window's keys do nothing behind a dialog";
 
     app.window().navigator()->closeDialogs();

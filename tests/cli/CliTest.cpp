@@ -229,8 +229,11 @@ TEST_F(Cli, WatchesFoldersWithTheApplicationsConfiguration) {
     // Watch in the foreground, drop a file in, then stop with SIGINT.
     const std::string script =
         "env -u SELVARIN_PASSWORD " + environment + " " + shellQuote(SELVARIN_CLI_PATH) +
-        " watch run >/dev/null 2>&1 & pid=$!; sleep 1; env -u SELVARIN_PASSWORD " + environment +
-        " " + shellQuote(SELVARIN_CLI_PATH) + " watch run 2>&1; echo second=$?; echo content > " +
+        " watch run >" + shellQuote(dir.file("watch.out")) +
+        " 2>&1 & pid=$!; for i in $(seq 600); do grep -q '^Watching ' " +
+        shellQuote(dir.file("watch.out")) +
+        " && break; sleep 0.05; done; env -u SELVARIN_PASSWORD " + environment + " " +
+        shellQuote(SELVARIN_CLI_PATH) + " watch run 2>&1; echo second=$?; echo content > " +
         shellQuote((data / "new.txt").string()) + "; for i in $(seq 200); do [ -f " +
         shellQuote((data / "new.txt.encrypted").string()) + " ] && [ ! -f " +
         shellQuote((data / "new.txt").string()) +

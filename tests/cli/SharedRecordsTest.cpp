@@ -152,8 +152,12 @@ TEST_F(SharedRecords, FoldersAddedFromManyProcessesAtOnceAllKeepTheirKeys) {
                                 shellQuote(dir.path().string()) +
                                 "/folder*/new.encrypted 2>/dev/null | wc -l); [ $n -eq " +
                                 std::to_string(count) + " ] && break; sleep 0.1; done; ";
-    const std::string script = command("watch run") + " >/dev/null & pid=$!; sleep 1; " + drops +
-                               waitAll + "sleep 0.5; kill -INT $pid; wait $pid; echo status=$?";
+    // The files are dropped once watching has started, as the command says.
+    const std::string started = "for i in $(seq 600); do grep -q '^Watching ' " +
+                                shellQuote(dir.file("watch.out")) + " && break; sleep 0.05; done; ";
+    const std::string script = command("watch run") + " >" + shellQuote(dir.file("watch.out")) +
+                               " & pid=$!; " + started + drops + waitAll +
+                               "sleep 0.5; kill -INT $pid; wait $pid; echo status=$?";
     const auto watched = runCommand("bash -c " + shellQuote(script));
     EXPECT_TRUE(contains(watched.output, "status=0")) << watched.output;
     for (int i = 0; i < count; ++i) {

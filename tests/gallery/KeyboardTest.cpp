@@ -1,4 +1,5 @@
 #include "gallery/ScreenGallery.h"
+#include "support/Eventually.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+using selvarin::testing::afterPostedEvents;
 using selvarin::testing::GalleryStage;
 using selvarin::testing::Scene;
 
@@ -72,7 +74,7 @@ TEST(Keyboard, HomeShortcutsAreShownAndDoNothingBehindADialog) {
     // The main window's keys, while the dialog is open over it.
     QTest::keyClick(stage.window().windowHandle(), Qt::Key_D, Qt::ControlModifier);
     QTest::keyClick(stage.window().windowHandle(), Qt::Key_L, Qt::ControlModifier);
-    QTest::qWait(200);
+    ASSERT_TRUE(afterPostedEvents());
     ASSERT_EQ(visibleDialogs().size(), 1U);
     EXPECT_EQ(visibleDialogs().front(), first);
 }

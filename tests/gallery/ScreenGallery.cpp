@@ -150,7 +150,7 @@ void GalleryStage::settle() {
     };
     // A screen still loading after that is shown as it is; the checks then report it.
     static_cast<void>(QTest::qWaitFor(quiet, 20'000));
-    QTest::qWait(50);
+    static_cast<void>(afterPostedEvents());
 }
 
 QString GalleryStage::sampleFile(const QString& name, qint64 size) {

@@ -2,6 +2,7 @@
 // offscreen platform unless a display is given. Exits with 1 when any scene cannot be rendered.
 #include "gallery/ScreenGallery.h"
 
+#include "support/Eventually.h"
 #include "support/TemporaryHome.h"
 #include "ui/AppFont.h"
 #include "ui/Theme.h"
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
             }
         }
         // Closed dialogs and the coroutines that awaited them finish before the next scene.
-        QTest::qWait(20);
+        static_cast<void>(selvarin::testing::afterPostedEvents());
         std::printf("%s\n", qPrintable(file));
     }
     return failures == 0 ? 0 : 1;

@@ -45,7 +45,9 @@ protected:
     TestServices env{dir.file("prefs.ini")};
     AutoEncryptionService& service = env.services.autoEncryption();
 
-    void TearDown() override { waitUntilIdle(); }
+    void TearDown() override {
+        ASSERT_TRUE(eventually([&] { return service.isIdle(); }));
+    }
 
     fs::path folder(const std::string& name) {
         const fs::path path = dir.path() / name;
@@ -60,17 +62,39 @@ protected:
 
     void start() { ASSERT_TRUE(finish(service.startWatching())); }
 
-    void waitUntilIdle() {
-        // A new file is only looked at after the settle delay; wait past it, then for the work.
-        QTest::qWait(AutoEncryptionService::settleDelayMs / 2);
+    void idle() {
         ASSERT_TRUE(eventually([&] { return service.isIdle(); }));
+    }
+
+    // Waits until every change made below the watched folder so far has reached the service and
+    // been dealt with, however long that takes on a busy machine. The system reports a watch's
+    // changes in order, so once a marker file made after them has been taken, the service has
+    // heard of them all; once it is idle, it has dealt with them. The marker and its container
+    // go again.
+    void settle(const fs::path& watched) {
+        const fs::path marker = watched / ("settle marker " + std::to_string(++m_markers));
+        const fs::path container = marker.string() + ".encrypted";
+        writeFile(marker.string(), std::string("marker"));
+        ASSERT_TRUE(appears(container)) << "the marker was never taken";
+        ASSERT_TRUE(eventually([&] { return service.isIdle(); }));
+        std::error_code ignored;
+        fs::remove(marker, ignored);
+        fs::remove(container, ignored);
     }
 
     static bool appears(const fs::path& path) {
         return eventually([&] { return fs::exists(path); });
     }
 
-    QStringList logs() { return finish(service.getLogs()); }
+    // Every log entry but the markers'.
+    QStringList logs() {
+        QStringList lines = finish(service.getLogs());
+        lines.removeIf([](const QString& line) { return line.contains("settle marker "); });
+        return lines;
+    }
+
+private:
+    int m_markers = 0;
 };
 
 bool anyEndsWith(const QStringList& lines, const QString& text) {
@@ -105,10 +129,10 @@ TEST_F(AutoEncryption, FilesAtAnyDepthAndInNewSubfoldersUseTheirFoldersKey) {
              {data2 / "other.txt.encrypted", "key of data2"},
              {data / "new" / "inner" / "early.txt.encrypted", "key of data"}}) {
         ASSERT_TRUE(appears(container)) << container;
-        waitUntilIdle();
+        idle();
         EXPECT_TRUE(opensWith(container, key)) << container;
     }
-    waitUntilIdle();
+    settle(data);
     EXPECT_FALSE(fs::exists(data / "new" / "inner.encrypted")) << "folders are not encrypted";
     EXPECT_TRUE(fs::exists(data / "a" / "b" / "deep.txt")) << "originals stay by default";
     EXPECT_TRUE(anyEndsWith(logs(), "] File encrypted: deep.txt (new format)"));
@@ -123,7 +147,7 @@ TEST_F(AutoEncryption, NestedListedFoldersTakeTheFileOnceWithTheFirstFoldersKey)
     EXPECT_EQ(service.watchCount(), 2);
     writeFile((inner / "f.txt").string(), std::string("f"));
     ASSERT_TRUE(appears(inner / "f.txt.encrypted"));
-    waitUntilIdle();
+    settle(inner);
     EXPECT_TRUE(opensWith(inner / "f.txt.encrypted", "outer key"));
     EXPECT_EQ(listFolder(inner), (std::vector<std::string>{"f.txt", "f.txt.encrypted"}));
 }
@@ -144,11 +168,11 @@ TEST_F(AutoEncryption, SkipsContainersWorkingFilesAndFilesThatAreGoneOrAlreadyDo
     fs::remove(data / "brief.txt");
     writeFile((data / "plain.txt").string(), std::string("plain"));
     ASSERT_TRUE(appears(data / "plain.txt.encrypted"));
-    waitUntilIdle();
+    idle();
     // A new file beside an existing container of its name gets a container of its own under the
     // next free name; the existing one is never replaced.
     ASSERT_TRUE(appears(data / "has (2).txt.encrypted"));
-    waitUntilIdle();
+    settle(data);
     EXPECT_EQ(listFolder(data),
               (std::vector<std::string>{"has (2).txt.encrypted", "has.txt", "has.txt.encrypted",
                                         "hidden-container.bin", "plain.txt", "plain.txt.encrypted",
@@ -165,6 +189,9 @@ TEST_F(AutoEncryption, DeletesTheOriginalOnlyOnceASlowWriterHasFinished) {
     finish(service.setDeleteOriginal(true));
     start();
     const fs::path file = data / "slow.log";
+    // Pauses around a settle delay, some shorter and some longer, so that the service looks at
+    // the file while its writer still has it open.
+    const auto pause = static_cast<int>(env.services.timings().settleDelay.count() * 7 / 10);
     std::string written;
     {
         std::ofstream out(file, std::ios::binary);
@@ -172,14 +199,14 @@ TEST_F(AutoEncryption, DeletesTheOriginalOnlyOnceASlowWriterHasFinished) {
             const std::string text = "piece " + std::to_string(piece) + "\n";
             out << text << std::flush;
             written += text;
-            QTest::qWait(700); // longer pauses than a settle delay between some pieces
+            QTest::qWait(pause); // pacing only: the writer keeps the file open throughout
             if (piece % 2 == 1) {
-                QTest::qWait(700);
+                QTest::qWait(pause);
             }
         }
     }
     ASSERT_TRUE(appears(data / "slow.log.encrypted"));
-    waitUntilIdle();
+    idle();
     EXPECT_FALSE(fs::exists(file));
     const fs::path container = data / "slow.log.encrypted";
     fs::rename(container, dir.path() / "slow.log.encrypted");
@@ -206,12 +233,12 @@ TEST_F(AutoEncryption, ABusyFileWaitsForItsNextChangeAndAFailedOneIsLoggedOnce) 
     ASSERT_EQ(::mkfifo((data / "pipe").c_str(), 0600), 0);
     writeFile((data / "after.txt").string(), std::string("after"));
     ASSERT_TRUE(appears(data / "after.txt.encrypted"));
-    waitUntilIdle();
+    idle();
     for (int touch = 0; touch < 3; ++touch) {
         writeFile(failing.string(), std::string("fails again ") + std::to_string(touch));
-        QTest::qWait(AutoEncryptionService::settleDelayMs);
+        settle(data); // each change tried on its own
     }
-    waitUntilIdle();
+
     const QStringList log = logs();
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](const QString& l) { return l.contains("Error encrypting file:"); }),
@@ -224,7 +251,7 @@ TEST_F(AutoEncryption, ABusyFileWaitsForItsNextChangeAndAFailedOneIsLoggedOnce) 
     fs::remove(busy.string() + ".encrypting");
     writeFile(busy.string(), std::string("busy, now finished")); // its next change
     ASSERT_TRUE(appears(data / "busy.txt.encrypted"));
-    waitUntilIdle();
+    idle();
     EXPECT_TRUE(opensWith(data / "busy.txt.encrypted", "k"));
 }
 
@@ -237,7 +264,7 @@ TEST_F(AutoEncryption, ManyFilesDroppedAtOnceAreEachEncryptedOnce) {
         writeFile((data / ("f" + std::to_string(i))).string(), std::string(100, 'x'));
     }
     ASSERT_TRUE(eventually([&] { return listFolder(data).size() == 2 * count; }, 120'000));
-    waitUntilIdle();
+    idle();
     EXPECT_EQ(listFolder(data).size(), 2u * count);
     const QStringList log = logs();
     EXPECT_EQ(log.size(), AutoEncryptionService::logCapacity);
@@ -404,9 +431,8 @@ TEST_F(AutoEncryption, OnlyFilesThatCameInAfterTheStartAreTaken) {
             EXPECT_TRUE(appears(data / container)) << c.what;
         }
     }
-    waitUntilIdle();
-    QTest::qWait(2 * AutoEncryptionService::settleDelayMs); // time for anything wrongly taken
-    waitUntilIdle();
+    settle(data); // anything wrongly taken has been taken by now
+
     for (const NewFileCase& c : cases) {
         for (const std::string& container : c.noContainers) {
             EXPECT_FALSE(fs::exists(data / container)) << c.what << ": " << container;
@@ -439,9 +465,8 @@ TEST_F(AutoEncryption, AfterDroppedEventsOnlyFilesNotThereAtStartAreTaken) {
     }
     writeFile((data / "new.txt").string(), std::string("new"));
     ASSERT_TRUE(appears(data / "new.txt.encrypted"));
-    waitUntilIdle();
-    QTest::qWait(AutoEncryptionService::settleDelayMs);
-    waitUntilIdle();
+    settle(data);
+
     EXPECT_EQ(listFolder(data),
               (std::vector<std::string>{"new.txt", "new.txt.encrypted", "old a.txt", "old b.txt"}));
 }
@@ -458,7 +483,7 @@ TEST_F(AutoEncryption, AFileWrittenInBurstsWithOriginalsDeletedLeavesNoPlainText
     writeFile(file.string(), std::string("second burst")); // re-creates it
     ASSERT_TRUE(appears(data / "burst (2).log.encrypted"));
     ASSERT_TRUE(eventually([&] { return !fs::exists(file); }));
-    waitUntilIdle();
+    settle(data);
     EXPECT_EQ(listFolder(data),
               (std::vector<std::string>{"burst (2).log.encrypted", "burst.log.encrypted"}));
     const fs::path out = folder("out");
@@ -485,7 +510,9 @@ TEST_F(AutoEncryption, StopDropsWaitingFilesAndCancelsTheEncryptionInHand) {
     writeFile((data / "settling.txt").string(), std::string("settling"));
     finish(service.stopWatching());
     EXPECT_TRUE(service.isIdle());
-    QTest::qWait(3 * AutoEncryptionService::settleDelayMs);
+    // Whatever was still running has ended and said so.
+    env.services.pools().watchedFiles()->waitForDone();
+    ASSERT_TRUE(afterPostedEvents());
     EXPECT_EQ(listFolder(data), (std::vector<std::string>{"large.bin", "settling.txt"}))
         << "nothing taken after Stop; the working file is gone and the original kept";
 }
@@ -517,9 +544,8 @@ TEST_F(AutoEncryption, LinksAndTheProgramsOwnFoldersAreNeverTaken) {
     fs::create_symlink(documents / "new.txt", documents / "new link.txt");
     writeFile((elsewhere / "also outside.txt").string(), std::string("outside"));
     ASSERT_TRUE(appears(documents / "new.txt.encrypted"));
-    waitUntilIdle();
-    QTest::qWait(AutoEncryptionService::settleDelayMs);
-    waitUntilIdle();
+    settle(documents);
+
     qputenv("HOME", savedHome);
     EXPECT_TRUE(opensWith(documents / "new.txt.encrypted", "k"));
     EXPECT_EQ(listFolder(elsewhere), (std::vector<std::string>{"also outside.txt", "outside.txt"}));
@@ -616,7 +642,7 @@ TEST_F(AutoEncryption, ADamagedConfigurationRefusesChangesAndADamagedLogNeverSto
     start();
     writeFile((data / "new.txt").string(), std::string("new"));
     const bool encrypted = appears(data / "new.txt.encrypted");
-    waitUntilIdle();
+    idle();
     const std::string console = ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(encrypted) << "a damaged log never stops a watch";
     EXPECT_NE(console.find("Error logging activity: FileSystemException: The auto-encryption log"),

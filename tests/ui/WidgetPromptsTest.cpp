@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace selvarin::ui;
+using selvarin::testing::afterPostedEvents;
 using selvarin::testing::clickThroughWindow;
 using selvarin::testing::eventually;
 using selvarin::testing::finish;
@@ -166,7 +167,7 @@ TEST_F(Prompts, TheBarrierKeepsThePageOutOfReachWhileADialogIsOpen) {
     ASSERT_NE(barrier, nullptr);
     EXPECT_TRUE(barrier->isVisible());
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, onButton);
-    QTest::qWait(50);
+    ASSERT_TRUE(afterPostedEvents());
     EXPECT_EQ(pagePresses, 1);
     ASSERT_NE(visibleDialog("requiredKeyDialog"), nullptr);
 

@@ -243,7 +243,7 @@ QCoro::Task<void> EncryptedFilesBrowser::viewEncryptedFile(QString path) {
     const QPointer<EncryptedFilesBrowser> self(this);
     ui::UserPrompts& prompts = m_prompts;
     // The same block as in the decrypt flow: a key tried here is a key tried on a container.
-    DecryptionLockout lockout(m_services.store());
+    DecryptionLockout lockout(m_services.store(), m_services.timings().lockoutBlock);
     if (const std::optional<qint64> minutes =
             lockout.blockedMinutes(QDateTime::currentMSecsSinceEpoch())) {
         prompts.showToneMessage(DecryptionLockout::blockedText(*minutes), ui::MessageTone::error,
@@ -421,7 +421,7 @@ QCoro::Task<void> EncryptedFilesBrowser::openWithDefaultApp(QString name, Plaint
     ui::UserPrompts& prompts = m_prompts;
     OpenedPlaintextFiles& opened = m_openedFiles;
     const std::shared_ptr<platform::DefaultApplication> opener = m_opener;
-    const std::chrono::milliseconds lifetime = m_openedFileLifetime;
+    const std::chrono::milliseconds lifetime = m_services.timings().openedFileLifetime;
     QString file;
     platform::DefaultApplication::Result result;
     QString failure;

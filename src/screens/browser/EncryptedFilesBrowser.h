@@ -69,12 +69,6 @@ public:
     // The status of each path, in order, from one read of the hidden-files registry.
     [[nodiscard]] QCoro::Task<QList<FileStatus>> fileStatuses(QStringList paths);
 
-    // How long a file handed to the default application stays on disk.
-    static constexpr std::chrono::milliseconds openedFileLifetime{30'000};
-    void setOpenedFileLifetime(std::chrono::milliseconds lifetime) {
-        m_openedFileLifetime = lifetime;
-    }
-
 signals:
     void filesChanged();
     void loadingChanged(bool loading);
@@ -115,7 +109,6 @@ private:
     QHash<QString, QString> m_keys;
     std::optional<QString> m_lastUsedKey;
     QList<QPointer<QDialog>> m_viewers;
-    std::chrono::milliseconds m_openedFileLifetime = openedFileLifetime;
 };
 
 } // namespace selvarin::screens

@@ -7,6 +7,7 @@
 #include "ui/Icons.h"
 
 #include "platform/DefaultApplication.h"
+#include "services/AppServices.h"
 #include "ui/AppBar.h"
 #include "ui/Navigator.h"
 #include "ui/Theme.h"
@@ -54,7 +55,7 @@ EncryptedFilesPage::EncryptedFilesPage(services::AppServices& services,
     , m_navigator(navigator) {
     setObjectName(QStringLiteral("encryptedFilesPage"));
     if (!opener) {
-        opener = platform::DefaultApplication::system();
+        opener = platform::DefaultApplication::system(services.timings().openerHandOver);
     }
     m_browser = new EncryptedFilesBrowser(services, openedFiles, navigator, prompts,
                                           std::move(opener), this);

@@ -7,8 +7,10 @@ namespace selvarin::screens {
 
 namespace keys = records::keys;
 
-DecryptionLockout::DecryptionLockout(records::PreferencesStore& store)
+DecryptionLockout::DecryptionLockout(records::PreferencesStore& store,
+                                     std::chrono::milliseconds block)
     : m_store(store)
+    , m_blockMs(block.count())
     , m_count(static_cast<int>(m_store.getInt(keys::decryptionFailedAttempts)
                                    .value_or(keys::decryptionFailedAttemptsDefault))) {}
 
@@ -20,12 +22,12 @@ std::optional<qint64> DecryptionLockout::blockedMinutes(qint64 nowMs) {
     qint64 elapsed = nowMs - *failureTime;
     if (elapsed < 0) {
         // The clock was set back: the block would otherwise last until it catches up. It counts
-        // from now instead, for the usual five minutes.
+        // from now instead, for the whole block.
         m_store.setInt(keys::lastDecryptionFailureTime, nowMs);
         elapsed = 0;
     }
-    if (elapsed < blockMs) {
-        return (blockMs - elapsed + 59'999) / 60'000;
+    if (elapsed < m_blockMs) {
+        return (m_blockMs - elapsed + 59'999) / 60'000;
     }
     reset();
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
 #include <optional>
 
 namespace selvarin::records {
@@ -12,15 +13,15 @@ class PreferencesStore;
 namespace selvarin::screens {
 
 // Wrong keys tried on containers (in the decrypt flow and in the browser), counted across runs and
-// starts in the preferences: three of them block decryption for five minutes after the last one.
+// starts in the preferences: three of them block decryption for a while (five minutes, as the
+// program's timings give it) after the last one.
 // The count is read once, when the object is made, and kept up to date with the stored entry.
 // Writes throw when the store fails.
 class DecryptionLockout final {
 public:
     static constexpr int maxAttempts = 3;
-    static constexpr qint64 blockMs = 300'000;
 
-    explicit DecryptionLockout(records::PreferencesStore& store);
+    DecryptionLockout(records::PreferencesStore& store, std::chrono::milliseconds block);
 
     // The whole minutes left of a block (rounded up), or nullopt when decryption may go on; an
     // expired block is reset here.
@@ -35,6 +36,7 @@ public:
 
 private:
     records::PreferencesStore& m_store;
+    qint64 m_blockMs;
     int m_count = 0;
 };
 

@@ -190,7 +190,7 @@ QCoro::Task<void> DecryptFilesFlow::run() {
 }
 
 QCoro::Task<bool> DecryptFilesFlow::prepare() {
-    m_lockout.emplace(m_services.store());
+    m_lockout.emplace(m_services.store(), m_services.timings().lockoutBlock);
     if (const std::optional<qint64> minutes = m_lockout->blockedMinutes(now())) {
         m_prompts.showToneMessage(DecryptionLockout::blockedText(*minutes), ui::MessageTone::error,
                                   5000);
@@ -417,7 +417,7 @@ QCoro::Task<ui::KeyCheckOutcome> DecryptFilesFlow::checkKey(QString key) {
                             .arg(DecryptionLockout::maxAttempts - count);
     } else {
         outcome.error = QStringLiteral("Too many failed attempts. Access blocked for 5 minutes.");
-        outcome.closeAfterMs = selfCloseMs;
+        outcome.closeAfterMs = static_cast<int>(m_services.timings().lockedDialogClose.count());
     }
     co_return outcome;
 }

@@ -38,7 +38,6 @@ public:
     QCoro::Task<void> run();
 
     static constexpr double secondsPerFile = 2.0;
-    static constexpr int selfCloseMs = 3000;
 
 private:
     [[nodiscard]] bool alive() const { return !m_screen.isNull(); }

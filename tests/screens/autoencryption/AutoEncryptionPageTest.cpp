@@ -69,7 +69,6 @@ protected:
 
     void TearDown() override {
         finish(service.stopWatching());
-        QTest::qWait(AutoEncryptionService::settleDelayMs / 2);
         EXPECT_TRUE(eventually([&] { return service.isIdle(); }));
     }
 
@@ -243,7 +242,7 @@ TEST_F(AutoEncryptionScreen, KeyDialogWantsTheSameKeyTwiceAndTheFolderKeepsItsFi
     for (const auto& attempt : refused) {
         typeKeys(dialog, attempt.key, attempt.confirm);
         clickThroughWindow(dialog->findChild<QAbstractButton*>("confirmButton"));
-        QTest::qWait(50);
+        ASSERT_TRUE(afterPostedEvents());
         EXPECT_TRUE(dialog->isVisible()) << attempt.key.toStdString();
         EXPECT_EQ(labelText(dialog, "keyProblem"), "Keys do not match or are empty");
     }
@@ -261,8 +260,6 @@ TEST_F(AutoEncryptionScreen, KeyDialogWantsTheSameKeyTwiceAndTheFolderKeepsItsFi
     writeFile(file.toStdString(), std::string("watched"));
     ASSERT_TRUE(
         eventually([&] { return service.isIdle() && QFileInfo::exists(file + ".encrypted"); }));
-    QTest::qWait(AutoEncryptionService::settleDelayMs / 2);
-    ASSERT_TRUE(eventually([&] { return service.isIdle(); }));
     EXPECT_TRUE(opensWith(file + ".encrypted", "first key #1"));
     EXPECT_FALSE(opensWith(file + ".encrypted", "second key"));
 }
@@ -414,7 +411,7 @@ TEST_F(AutoEncryptionScreen, UsageGuideAndLeavingTheScreenLeaveTheServiceAsItIs)
     ASSERT_NE(keyDialog(), nullptr);
     host.navigator->resetTo(new QLabel("login"));
     ASSERT_TRUE(eventually([&] { return page.isNull(); }));
-    QTest::qWait(100);
+    ASSERT_TRUE(afterPostedEvents());
     EXPECT_TRUE(service.folders().isEmpty());
     EXPECT_EQ(host.navigator->openDialogs(), 0);
 

@@ -49,12 +49,15 @@ class BrowserFixture : public ::testing::Test {
 protected:
     TempDir dir;
     TempDir settings; // the store apart from dir, whose listing the tests compare
-    TestServices env{settings.file("prefs.ini")};
+    TestServices env;
     services::AppServices& services = env.services;
     screens::OpenedPlaintextFiles openedFiles;
     QWidget window;
     ui::Navigator* navigator = new ui::Navigator(&window);
     ScriptedPrompts prompts;
+
+    explicit BrowserFixture(selvarin::services::Timings timings = testTimings())
+        : env(settings.file("prefs.ini"), timings) {}
 
     void SetUp() override {
         for (const QString& path : screens::ManuallyEncryptedFiles::paths()) {

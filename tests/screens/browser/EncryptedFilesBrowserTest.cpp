@@ -20,13 +20,15 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString decryptError = "Error decrypting file: The key might be incorrect";
+// The fake openers here end at once: the wait never runs out.
+const std::chrono::milliseconds handOver = selvarin::services::Timings{}.openerHandOver;
 const QString keyQuestion = "Encryption Key: Enter the encryption key for this file:";
 const QString lastKeyQuestion = "Use Last Key?: Would you like to try the last key you used?";
 
 class Browser : public BrowserFixture {
 protected:
     EncryptedFilesBrowser browser{services, openedFiles, navigator, prompts,
-                                  platform::DefaultApplication::system()};
+                                  platform::DefaultApplication::system(handOver)};
 
     void load() { finish(browser.loadEncryptedFiles()); }
     qint64 failedAttempts() {
@@ -241,11 +243,16 @@ TEST_F(Browser, SavesADecryptedCopyWhileTheViewerStaysOpen) {
     prompts.keyAnswers = {QString("right key")};
     prompts.saveAnswers = {path("out/photo.png"), path("missing-folder/photo.png"), QString()};
     view(container, [&](QWidget* viewer) {
+        // Each save ends before the next starts: saved, failed, cancelled (which says nothing).
+        const qsizetype messagesAfter[] = {1, 2, 2};
         for (int i = 0; i < 3; ++i) {
             click(viewer, "saveButton");
-            QTest::qWait(50);
+            EXPECT_TRUE(eventually([&] {
+                return prompts.asked.count("Save decrypted file as: photo.png") == i + 1 &&
+                       prompts.messages.size() == messagesAfter[i];
+            }));
         }
-        EXPECT_TRUE(eventually([&] { return prompts.messages.size() == 2; }));
+        EXPECT_TRUE(afterPostedEvents());
         EXPECT_TRUE(viewer->isVisible()) << "saving keeps the viewer open";
         click(viewer, "cancelButton");
     });
@@ -267,7 +274,6 @@ TEST_F(Browser, OpeningHandsAPrivateCopyToTheDesktopAndRemovesItAfterwards) {
     FakeProgram xdgOpen(tools, "xdg-open",
                         "echo \"$1\" > " + shellQuote(seen + ".path") + "\ncp \"$1\" " +
                             shellQuote(seen) + "\nexit $(cat " + shellQuote(exitCode) + ")");
-    browser.setOpenedFileLifetime(std::chrono::milliseconds(300));
     prompts.keyAnswers = {QString("right key")};
 
     writeFile(exitCode, "0");
@@ -285,8 +291,7 @@ TEST_F(Browser, OpeningHandsAPrivateCopyToTheDesktopAndRemovesItAfterwards) {
     EXPECT_EQ(QFileInfo(QFileInfo(opened).absolutePath()).permissions() & 0x0077, 0)
         << "only its owner can enter the folder";
     EXPECT_TRUE(QFileInfo::exists(opened)) << "kept while the application reads it";
-    EXPECT_TRUE(eventually([&] { return !QFileInfo::exists(opened); }));
-    EXPECT_EQ(temporaryFolder(), tempBefore) << "its folder goes with it";
+    const QStringList withOpenedCopy = temporaryFolder();
 
     const struct {
         const char* code;
@@ -294,25 +299,60 @@ TEST_F(Browser, OpeningHandsAPrivateCopyToTheDesktopAndRemovesItAfterwards) {
     } refusals[] = {{"2", "File not found"},
                     {"3", "No application found to open this file type"},
                     {"4", "The action failed"}};
-    browser.setOpenedFileLifetime(std::chrono::minutes(5));
     for (const auto& refusal : refusals) {
         writeFile(exitCode, refusal.code);
         prompts.messages.clear();
         view(container, [](QWidget* viewer) { click(viewer, "openButton"); });
         EXPECT_EQ(prompts.messages, QStringList{refusal.message});
         EXPECT_EQ(prompts.messageTones.last(), selvarin::ui::MessageTone::error);
-        EXPECT_EQ(temporaryFolder(), tempBefore) << "removed at once";
+        EXPECT_EQ(temporaryFolder(), withOpenedCopy) << "removed at once";
     }
 
-    // A file still open when the application quits goes with it.
+    // Files still open when the application quits go with it.
     writeFile(exitCode, "0");
     view(container, [](QWidget* viewer) { click(viewer, "openButton"); });
-    EXPECT_NE(temporaryFolder(), tempBefore);
-    EXPECT_EQ(openedFiles.count(), 1);
+    EXPECT_EQ(openedFiles.count(), 2);
     // What quitting the application emits; the signal is private to the application.
     ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
     EXPECT_EQ(temporaryFolder(), tempBefore);
     EXPECT_EQ(openedFiles.count(), 0);
+}
+
+namespace {
+
+// Opened copies that live a tenth of a second.
+class BrowserOfShortLivedCopies : public BrowserFixture {
+protected:
+    BrowserOfShortLivedCopies()
+        : BrowserFixture([] {
+            selvarin::services::Timings timings = testTimings();
+            timings.openedFileLifetime = std::chrono::milliseconds(100);
+            return timings;
+        }()) {}
+
+    EncryptedFilesBrowser browser{services, openedFiles, navigator, prompts,
+                                  platform::DefaultApplication::system(handOver)};
+};
+
+} // namespace
+
+TEST_F(BrowserOfShortLivedCopies, AnOpenedCopyAndItsFolderGoAfterTheirLifetime) {
+    const QString container = makeContainer("notes.md", "# notes");
+    TempDir tools;
+    const QStringList tempBefore = temporaryFolder();
+    const std::string seen = tools.file("seen");
+    FakeProgram xdgOpen(tools, "xdg-open", "cp \"$1\" " + shellQuote(seen));
+    prompts.keyAnswers = {QString("right key")};
+    QCoro::Task<void> flow = browser.viewEncryptedFile(container);
+    QWidget* viewer = waitForDialog("fileViewerDialog");
+    ASSERT_NE(viewer, nullptr);
+    click(viewer, "openButton");
+    finish(std::move(flow));
+    EXPECT_EQ(prompts.messages, QStringList{"File opened successfully!"});
+    const Bytes seenBytes = readFile(seen);
+    EXPECT_EQ(std::string(seenBytes.begin(), seenBytes.end()), "# notes");
+    EXPECT_TRUE(eventually([&] { return openedFiles.count() == 0; }));
+    EXPECT_EQ(temporaryFolder(), tempBefore) << "the copy and its folder are gone";
 }
 
 TEST_F(Browser, DeletingUpdatesListKeysHandMadeListAndOnlyADeadRegistryEntry) {

@@ -298,7 +298,7 @@ TEST(EncryptedFilesModel, FillsInBatchesFollowsRemovalsAndLooksUpOnlyRowsAskedFo
     model.sync({paths[1], paths[0]});
     EXPECT_EQ(resets.size(), 1) << "a new order lists afresh";
     EXPECT_EQ(model.index(0).data(Qt::DisplayRole), "1.encrypted");
-    QTest::qWait(0);
+    ASSERT_TRUE(afterPostedEvents());
     EXPECT_TRUE(lookUps.isEmpty()) << "no status is looked up before a row is shown";
 
     EXPECT_FALSE(model.index(0).data(EncryptedFilesModel::StatusRole).isValid());

@@ -33,7 +33,7 @@ PlaintextPreview previewOf(const std::string& content, const PlaintextPreview::L
 class Viewer : public BrowserFixture {
 protected:
     EncryptedFilesBrowser browser{services, openedFiles, navigator, prompts,
-                                  platform::DefaultApplication::system()};
+                                  platform::DefaultApplication::system(std::chrono::seconds(10))};
 
     // Views the container with the right key and leaves the flow running with its viewer up.
     QCoro::Task<void> startViewing(const QString& container, QWidget*& viewer) {

@@ -186,6 +186,9 @@ TEST_F(DecryptFilesFlowTest, LockoutRules) {
         {"no failure time", 4, {}, t, {}, 4},
         {"failure time in the future", 3, t + 86'400'000, t, 5, 3},
     };
+    // The program's block, which the table's minutes are counted from.
+    const std::chrono::milliseconds block = selvarin::services::Timings{}.lockoutBlock;
+    ASSERT_EQ(block, std::chrono::minutes(5));
     for (const auto& c : cases) {
         s.remove(keys::decryptionFailedAttempts);
         s.remove(keys::lastDecryptionFailureTime);
@@ -195,16 +198,16 @@ TEST_F(DecryptFilesFlowTest, LockoutRules) {
         if (c.failureTime) {
             s.setInt(keys::lastDecryptionFailureTime, *c.failureTime);
         }
-        DecryptionLockout lockout(s);
+        DecryptionLockout lockout(s, block);
         EXPECT_EQ(lockout.blockedMinutes(c.now), c.minutes) << c.what;
         EXPECT_EQ(lockout.failedAttempts(), c.countAfter) << c.what;
         EXPECT_EQ(s.getInt(keys::decryptionFailedAttempts).value_or(0), c.countAfter) << c.what;
     }
     // A clock set back a day does not block for a day: five minutes from now.
     EXPECT_EQ(s.getInt(keys::lastDecryptionFailureTime), t);
-    EXPECT_EQ(DecryptionLockout(s).blockedMinutes(t + 300'000), std::nullopt);
+    EXPECT_EQ(DecryptionLockout(s, block).blockedMinutes(t + 300'000), std::nullopt);
 
-    DecryptionLockout counting(s);
+    DecryptionLockout counting(s, block);
     EXPECT_EQ(counting.recordFailure(t + 400'000), 1);
     EXPECT_EQ(s.getInt(keys::lastDecryptionFailureTime), t + 400'000);
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace selvarin;
+using selvarin::testing::afterPostedEvents;
 using selvarin::testing::clickThroughWindow;
 using selvarin::testing::eventually;
 using selvarin::testing::finish;
@@ -83,7 +84,7 @@ TEST_F(FlowDialogsTest, NewKeyDialogStaysOpenUntilBothFieldsAgree) {
     EXPECT_TRUE(dialog->isVisible());
     QTest::keyClicks(confirmation, "secreT");
     clickThroughWindow(dialog->findChild<QPushButton*>("confirmButton"));
-    QTest::qWait(50);
+    ASSERT_TRUE(afterPostedEvents());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(bar->text(), "Keys do not match or are empty");
     EXPECT_EQ(key->text(), "secret") << "the texts stay";
@@ -91,7 +92,7 @@ TEST_F(FlowDialogsTest, NewKeyDialogStaysOpenUntilBothFieldsAgree) {
     confirmation->clear();
     QTest::keyClicks(confirmation, "secret");
     QTest::keyClick(confirmation, Qt::Key_Return);
-    QTest::qWait(50);
+    ASSERT_TRUE(afterPostedEvents());
     EXPECT_TRUE(dialog->isVisible()) << "Enter does not confirm";
     EXPECT_FALSE(answer.has_value());
 
@@ -135,7 +136,7 @@ TEST_F(FlowDialogsTest, CheckedKeyDialogLocksAndClosesItself) {
 
     field->setText("ok");
     clickThroughWindow(dialog->findChild<QPushButton*>("confirmButton"));
-    QTest::qWait(50);
+    ASSERT_TRUE(afterPostedEvents());
     EXPECT_EQ(checks, 2) << "locked: no further key is taken";
     ASSERT_TRUE(eventually([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->has_value()) << "closed by itself, as cancelled";
