@@ -2,8 +2,8 @@
 
 #include "engine/FileIdentity.h"
 #include "engine/SafeFile.h"
+#include "services/ProgressRelay.h"
 
-#include <QObject>
 #include <QString>
 
 #include <atomic>
@@ -11,19 +11,10 @@
 
 namespace selvarin::services::detail {
 
-// The reply channel of one file job: a worker sends progress through it from its own thread, and
-// Qt queues each message to the thread that owns the job.
-class ReplyChannel final : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-signals:
-    void progressReceived(double progress);
-};
-
 // Sent once to a new worker: everything it may know.
 struct IsolateMessage {
-    std::shared_ptr<ReplyChannel> replyChannel;
+    // Carries the job's progress to its owner; none when the owner wants no progress.
+    std::shared_ptr<ProgressRelay> progress;
     QString filePath;
     QString password;
     // Raised by the owner when the job is cancelled; the worker stops at its next chunk.

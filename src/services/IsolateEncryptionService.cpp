@@ -39,17 +39,13 @@ struct IsolateEncryptionService::BatchState {
 
 namespace {
 
-std::shared_ptr<detail::ReplyChannel> openChannel() {
-    // Dropped through the owner's event loop, whichever thread lets go last.
-    return std::shared_ptr<detail::ReplyChannel>(new detail::ReplyChannel,
-                                                 [](detail::ReplyChannel* c) { c->deleteLater(); });
-}
-
 detail::IsolateResultMessage runEngine(const detail::IsolateMessage& message, bool encrypting) {
-    const std::shared_ptr<detail::ReplyChannel> channel = message.replyChannel;
-    const auto onProgress = [channel](double progress) {
+    const std::shared_ptr<ProgressRelay> relay = message.progress;
+    const auto onProgress = [relay](double progress) {
         const detail::IsolateProgressMessage update{progress};
-        emit channel->progressReceived(update.progress);
+        if (relay) {
+            relay->post(update.progress);
+        }
     };
     const auto stopRequested = message.stopRequested;
     const auto isStopped = [stopRequested] { return stopRequested->load(); };
@@ -197,12 +193,8 @@ QCoro::Task<FileJobResult> IsolateEncryptionService::runInIsolate(Entry entry, Q
                                                                   CancellationQuery isCancelled,
                                                                   ProgressCallback onProgress,
                                                                   engine::ExistingOutput existing) {
-    const std::shared_ptr<detail::ReplyChannel> channel = openChannel();
+    const auto relay = onProgress ? std::make_shared<ProgressRelay>(onProgress) : nullptr;
     const auto stopRequested = std::make_shared<std::atomic<bool>>(false);
-    if (onProgress) {
-        QObject::connect(channel.get(), &detail::ReplyChannel::progressReceived, channel.get(),
-                         [onProgress](double progress) { onProgress(progress); });
-    }
 
     // The worker cannot be killed safely, so cancellation is a request: the worker stops at its
     // next chunk and the engine removes the working file before the result comes back.
@@ -218,7 +210,7 @@ QCoro::Task<FileJobResult> IsolateEncryptionService::runInIsolate(Entry entry, Q
     });
     poll.start();
 
-    const detail::IsolateMessage message{channel, path, password, stopRequested, existing};
+    const detail::IsolateMessage message{relay, path, password, stopRequested, existing};
     QFuture<detail::IsolateResultMessage> worker = QtConcurrent::run(&m_pool, [entry, message] {
         const engine::crypto::ThreadStateRelease release;
         return entry(message);
@@ -233,8 +225,10 @@ QCoro::Task<FileJobResult> IsolateEncryptionService::runInIsolate(Entry entry, Q
         lostWorker = QStringLiteral("unknown error");
     }
     poll.stop();
-    // No progress may reach the caller once the job has ended.
-    QObject::disconnect(channel.get(), nullptr, nullptr, nullptr);
+    // Every report before the end, none after.
+    if (relay) {
+        relay->close();
+    }
 
     if (!lostWorker.isNull()) {
         throw GeneralError("The file job ended without a result: " + lostWorker.toStdString());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileJobMessages.h"
+#include "ProgressRelay.h"
 
 #include "engine/Crypto.h"
 
@@ -17,33 +17,36 @@ using ProgressReport = std::function<void(double)>;
 
 // Runs blocking work on a pool thread and awaits it without blocking the caller's event loop.
 // The work reports progress through the function it is given; onProgress then runs on the
-// caller's thread, never after the call has ended. Exceptions of the work reach the caller as
-// they were thrown.
+// caller's thread, for every report and in order, before the call ends and never after. Exceptions
+// of the work reach the caller as they were thrown.
 template <typename T>
 QCoro::Task<T> runOnWorker(QThreadPool* pool, std::function<T(const ProgressReport&)> work,
                            ProgressReport onProgress = {}) {
-    const auto channel = std::shared_ptr<detail::ReplyChannel>(
-        new detail::ReplyChannel, [](detail::ReplyChannel* c) { c->deleteLater(); });
-    if (onProgress) {
-        QObject::connect(channel.get(), &detail::ReplyChannel::progressReceived, channel.get(),
-                         [onProgress](double progress) { onProgress(progress); });
-    }
-    const ProgressReport report = [channel](double progress) {
-        emit channel->progressReceived(progress);
+    const auto relay =
+        onProgress ? std::make_shared<ProgressRelay>(std::move(onProgress)) : nullptr;
+    const ProgressReport report = [relay](double progress) {
+        if (relay) {
+            relay->post(progress);
+        }
     };
     QFuture<T> future = QtConcurrent::run(pool, [work, report] {
         const engine::crypto::ThreadStateRelease release;
         return work(report);
     });
+    const auto ended = [&relay] {
+        if (relay) {
+            relay->close();
+        }
+    };
     std::exception_ptr error;
     try {
         if constexpr (std::is_void_v<T>) {
             co_await future;
-            QObject::disconnect(channel.get(), nullptr, nullptr, nullptr);
+            ended();
             co_return;
         } else {
             T result = co_await future;
-            QObject::disconnect(channel.get(), nullptr, nullptr, nullptr);
+            ended();
             co_return result;
         }
     } catch (const QUnhandledException& wrapped) {
@@ -51,7 +54,7 @@ QCoro::Task<T> runOnWorker(QThreadPool* pool, std::function<T(const ProgressRepo
     } catch (...) {
         error = std::current_exception();
     }
-    QObject::disconnect(channel.get(), nullptr, nullptr, nullptr);
+    ended();
     std::rethrow_exception(error);
 }
 

@@ -41,8 +41,11 @@ bool opensWith(const fs::path& container, const std::string& key) {
 
 class AutoEncryption : public ::testing::Test {
 protected:
+    explicit AutoEncryption(selvarin::services::Timings timings = testTimings())
+        : env(dir.file("prefs.ini"), timings) {}
+
     TempDir dir;
-    TestServices env{dir.file("prefs.ini")};
+    TestServices env;
     AutoEncryptionService& service = env.services.autoEncryption();
 
     void TearDown() override {
@@ -183,26 +186,41 @@ TEST_F(AutoEncryption, SkipsContainersWorkingFilesAndFilesThatAreGoneOrAlreadyDo
                                     "has (2).txt.encrypted"));
 }
 
-TEST_F(AutoEncryption, DeletesTheOriginalOnlyOnceASlowWriterHasFinished) {
+namespace {
+
+// A settle delay that stops growing early, so that a writer's pauses outlast it and only the
+// writer's open file keeps the file from being taken.
+class AutoEncryptionOfShortSettle : public AutoEncryption {
+protected:
+    AutoEncryptionOfShortSettle()
+        : AutoEncryption([] {
+            selvarin::services::Timings timings = testTimings();
+            timings.settleDelay = std::chrono::milliseconds(50);
+            timings.longestSettleDelay = std::chrono::milliseconds(100);
+            return timings;
+        }()) {}
+};
+
+} // namespace
+
+TEST_F(AutoEncryptionOfShortSettle, DeletesTheOriginalOnlyOnceASlowWriterHasFinished) {
     const fs::path data = folder("data");
     watch(data, "k");
     finish(service.setDeleteOriginal(true));
     start();
     const fs::path file = data / "slow.log";
-    // Pauses around a settle delay, some shorter and some longer, so that the service looks at
-    // the file while its writer still has it open.
-    const auto pause = static_cast<int>(env.services.timings().settleDelay.count() * 7 / 10);
+    // Pauses of three times the longest settle delay: the service looks at the file while its
+    // writer still has it open, each time. (Pacing only: a shorter pause tests less, and no
+    // pause changes what must hold.)
+    const auto pause = static_cast<int>(3 * env.services.timings().longestSettleDelay.count());
     std::string written;
     {
         std::ofstream out(file, std::ios::binary);
-        for (int piece = 0; piece < 6; ++piece) {
+        for (int piece = 0; piece < 4; ++piece) {
             const std::string text = "piece " + std::to_string(piece) + "\n";
             out << text << std::flush;
             written += text;
-            QTest::qWait(pause); // pacing only: the writer keeps the file open throughout
-            if (piece % 2 == 1) {
-                QTest::qWait(pause);
-            }
+            QTest::qWait(pause);
         }
     }
     ASSERT_TRUE(appears(data / "slow.log.encrypted"));
