@@ -9,12 +9,12 @@
 #include "screens/browser/EncryptedFilesModel.h"
 #include "screens/browser/EncryptedFilesPage.h"
 #include "screens/browser/EncryptedFilesView.h"
-#include "screens/browser/ManuallyEncryptedFiles.h"
-#include "screens/browser/OpenedPlaintextFiles.h"
 #include "services/AppServices.h"
+#include "services/files/ManuallyEncryptedFiles.h"
+#include "services/files/OpenedPlaintextFiles.h"
 #include "ui/Navigator.h"
-#include "ui/Theme.h"
-#include "ui/UserPrompts.h"
+#include "ui/dialogs/UserPrompts.h"
+#include "ui/look/Theme.h"
 
 #include "LoopMonitor.h"
 
@@ -161,11 +161,11 @@ int main(int argc, char** argv) {
     const QString screenshot = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     records::PreferencesStore store(work + QStringLiteral("/prefs.ini"));
     services::AppServices services(store);
-    screens::OpenedPlaintextFiles openedFiles;
+    services::OpenedPlaintextFiles openedFiles;
 
     const QString folder = work + QStringLiteral("/containers");
     for (const QString& path : makeContainers(folder, count)) {
-        screens::ManuallyEncryptedFiles::add(path);
+        services::ManuallyEncryptedFiles::add(path);
     }
 
     QWidget window;

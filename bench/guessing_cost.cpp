@@ -3,8 +3,8 @@
 // them. Run as root (or with SELVARIN_ALLOW_DEBUGGING) only if a profiler is to be attached.
 //
 //   build/bin/guessing_cost [SECONDS_PER_VERSION]     (default 3)
-#include "engine/ContainerFormat.h"
-#include "engine/MemoryContainer.h"
+#include "engine/format/ContainerFormat.h"
+#include "engine/format/MemoryContainer.h"
 
 #include <chrono>
 #include <cstdio>

@@ -20,7 +20,7 @@ set(qtAdapters
     src/platform/TreeWalk.cpp
     src/records/PreferencesLock.cpp
     src/records/PrivateTemporaryFolder.cpp
-    src/services/WatchingLock.cpp
+    src/services/autoencryption/WatchingLock.cpp
 )
 set(checkFlags -std=c++20 -fsyntax-only -Wall -Wextra -DQT_CORE_LIB -DQT_CONCURRENT_LIB
     -isystem ${SELVARIN_HOST_QT_HEADERS} -isystem ${SELVARIN_HOST_QT_HEADERS}/QtCore

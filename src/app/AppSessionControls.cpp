@@ -1,27 +1,23 @@
 #include "AppSessionControls.h"
 
-#include "engine/Console.h"
-#include "engine/EngineError.h"
-#include "records/PreferenceKeys.h"
-#include "records/PreferencesStore.h"
+#include "engine/base/Console.h"
+#include "engine/base/EngineError.h"
+#include "services/settings/SettingsService.h"
 
 #include <cmath>
 
 namespace selvarin::app {
 
-namespace keys = records::keys;
-
-AppSessionControls::AppSessionControls(records::PreferencesStore& store, QObject* parent)
+AppSessionControls::AppSessionControls(services::SettingsService& settings, QObject* parent)
     : SessionControls(parent)
-    , m_store(store) {
+    , m_settings(settings) {
     connect(&m_state, &SessionState::returnToLoginRequested, this,
             &SessionControls::returnToLoginRequested);
 }
 
 void AppSessionControls::loadSettings() {
     try {
-        const double minutes =
-            m_store.getDouble(keys::autoLogoutMinutes).value_or(keys::autoLogoutMinutesDefault);
+        const double minutes = m_settings.autoLogoutMinutes();
         m_state.autoLogoutMinutes = minutes;
         printLine("Loaded auto logout setting: " + decimalText(minutes) + " minutes");
     } catch (const std::exception& error) {
@@ -31,7 +27,7 @@ void AppSessionControls::loadSettings() {
 
 bool AppSessionControls::saveAutoLogoutMinutes(double minutes) {
     try {
-        m_store.setDouble(keys::autoLogoutMinutes, minutes);
+        m_settings.setAutoLogoutMinutes(minutes);
         m_state.autoLogoutMinutes = minutes;
         printLine("Saved auto logout setting: " + decimalText(minutes) + " minutes");
         return true;

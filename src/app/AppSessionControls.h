@@ -6,8 +6,8 @@
 
 #include <functional>
 
-namespace selvarin::records {
-class PreferencesStore;
+namespace selvarin::services {
+class SettingsService;
 }
 
 namespace selvarin::app {
@@ -17,7 +17,7 @@ namespace selvarin::app {
 class AppSessionControls final : public screens::SessionControls {
     Q_OBJECT
 public:
-    explicit AppSessionControls(records::PreferencesStore& store, QObject* parent = nullptr);
+    explicit AppSessionControls(services::SettingsService& settings, QObject* parent = nullptr);
 
     [[nodiscard]] SessionState& state() noexcept { return m_state; }
 
@@ -37,7 +37,7 @@ signals:
     void restartRequested();
 
 private:
-    records::PreferencesStore& m_store;
+    services::SettingsService& m_settings;
     SessionState m_state;
 };
 

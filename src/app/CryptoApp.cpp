@@ -4,18 +4,18 @@
 #include "MainWindow.h"
 #include "SystemTray.h"
 
-#include "engine/Console.h"
-#include "screens/browser/LeftoverPlaintext.h"
-#include "screens/browser/OpenedPlaintextFiles.h"
+#include "engine/base/Console.h"
 #include "screens/entry/AgreementPage.h"
 #include "screens/entry/LoginPage.h"
 #include "screens/flows/FileBatchProgress.h"
 #include "screens/home/HomePage.h"
-#include "screens/logs/ActivityLog.h"
 #include "services/AppServices.h"
+#include "services/files/LeftoverPlaintext.h"
+#include "services/files/OpenedPlaintextFiles.h"
+#include "services/logs/ActivityLog.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
-#include "ui/UserPrompts.h"
+#include "ui/dialogs/UserPrompts.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -25,17 +25,17 @@ namespace selvarin::app {
 
 CryptoApp::CryptoApp(services::AppServices& services, bool setupComplete, bool startedAtLogon)
     : m_services(services)
-    , m_openedFiles(std::make_unique<screens::OpenedPlaintextFiles>())
-    , m_activityLog(std::make_unique<screens::ActivityLog>())
-    , m_session(std::make_unique<AppSessionControls>(services.store()))
+    , m_openedFiles(std::make_unique<services::OpenedPlaintextFiles>())
+    , m_activityLog(std::make_unique<services::ActivityLog>())
+    , m_session(std::make_unique<AppSessionControls>(services.settings()))
     , m_tray(std::make_unique<SystemTray>())
-    , m_window(std::make_unique<MainWindow>(services.store(), m_tray.get())) {
+    , m_window(std::make_unique<MainWindow>(services.settings(), m_tray.get())) {
     ui::Navigator* navigator = m_window->navigator();
     if (setupComplete) {
         navigator->push(makeLoginPage());
     } else {
         navigator->push(new screens::AgreementChecker(
-            services.store(), navigator, m_window->messageBar(),
+            services.settings(), navigator, m_window->messageBar(),
             [this] { return static_cast<QWidget*>(makeLoginPage()); }));
     }
 
@@ -66,7 +66,7 @@ CryptoApp::CryptoApp(services::AppServices& services, bool setupComplete, bool s
         }
     });
     m_session->loadSettings();
-    screens::removeLeftoverPlaintext();
+    services::removeLeftoverPlaintext();
     m_session->onExpiry([this] {
         const QString why = QStringLiteral("Auto logged out due to inactivity");
         screens::LoginPage* login = makeLoginPage();

@@ -10,13 +10,13 @@
 
 namespace selvarin::screens {
 class LoginPage;
-class ActivityLog;
-class OpenedPlaintextFiles;
-} // namespace selvarin::screens
+}
 
 namespace selvarin::services {
+class ActivityLog;
 class AppServices;
-}
+class OpenedPlaintextFiles;
+} // namespace selvarin::services
 
 namespace selvarin::app {
 
@@ -34,7 +34,7 @@ public:
 
     [[nodiscard]] MainWindow& window() const noexcept { return *m_window; }
     [[nodiscard]] AppSessionControls& session() const noexcept { return *m_session; }
-    [[nodiscard]] screens::OpenedPlaintextFiles& openedFiles() const noexcept {
+    [[nodiscard]] services::OpenedPlaintextFiles& openedFiles() const noexcept {
         return *m_openedFiles;
     }
 
@@ -52,8 +52,8 @@ public:
 
 private:
     services::AppServices& m_services;
-    std::unique_ptr<screens::OpenedPlaintextFiles> m_openedFiles;
-    std::unique_ptr<screens::ActivityLog> m_activityLog;
+    std::unique_ptr<services::OpenedPlaintextFiles> m_openedFiles;
+    std::unique_ptr<services::ActivityLog> m_activityLog;
     std::unique_ptr<AppSessionControls> m_session;
     std::unique_ptr<SystemTray> m_tray;
     std::unique_ptr<MainWindow> m_window;

@@ -2,14 +2,13 @@
 
 #include "SystemTray.h"
 
-#include "engine/Console.h"
-#include "engine/EngineError.h"
-#include "records/PreferenceKeys.h"
-#include "records/PreferencesStore.h"
+#include "engine/base/Console.h"
+#include "engine/base/EngineError.h"
+#include "services/settings/SettingsService.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
-#include "ui/OutsideClick.h"
-#include "ui/WidgetPrompts.h"
+#include "ui/dialogs/OutsideClick.h"
+#include "ui/dialogs/WidgetPrompts.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -23,11 +22,8 @@
 
 namespace selvarin::app {
 
-namespace keys = records::keys;
-using records::PreferencesStore;
-
-MainWindow::MainWindow(PreferencesStore& store, SystemTray* tray)
-    : m_store(store)
+MainWindow::MainWindow(services::SettingsService& settings, SystemTray* tray)
+    : m_settings(settings)
     , m_tray(tray)
     , m_navigator(new ui::Navigator(this))
     , m_messageBar(new ui::MessageBar(m_navigator))
@@ -44,9 +40,8 @@ MainWindow::MainWindow(PreferencesStore& store, SystemTray* tray)
         }
     });
 
-    const double width = m_store.getDouble(keys::windowWidth).value_or(keys::windowWidthDefault);
-    const double height = m_store.getDouble(keys::windowHeight).value_or(keys::windowHeightDefault);
-    resize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+    const services::SettingsService::WindowSize size = m_settings.windowSize();
+    resize(static_cast<int>(std::lround(size.width)), static_cast<int>(std::lround(size.height)));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = geometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -123,8 +118,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     const double width = event->size().width();
     const double height = event->size().height();
     try {
-        m_store.setDouble(keys::windowWidth, width);
-        m_store.setDouble(keys::windowHeight, height);
+        m_settings.setWindowSize({width, height});
         printLine("Window resized to: " + decimalText(width) + " x " + decimalText(height));
     } catch (const engine::EngineError& error) {
         printLine("Error saving window size: " + error.text());

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-namespace selvarin::records {
-class PreferencesStore;
+namespace selvarin::services {
+class SettingsService;
 }
 
 namespace selvarin::ui {
@@ -25,8 +25,8 @@ class SystemTray;
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    // The window keeps its size in store.
-    MainWindow(records::PreferencesStore& store, SystemTray* tray);
+    // The window keeps its size in the settings.
+    MainWindow(services::SettingsService& settings, SystemTray* tray);
     ~MainWindow() override;
 
     [[nodiscard]] ui::Navigator* navigator() const noexcept { return m_navigator; }
@@ -49,7 +49,7 @@ protected:
 private:
     void showMinimizedNotice();
 
-    records::PreferencesStore& m_store;
+    services::SettingsService& m_settings;
     SystemTray* m_tray;
     ui::Navigator* m_navigator;
     ui::MessageBar* m_messageBar;

@@ -1,6 +1,6 @@
 #include "SessionState.h"
 
-#include "engine/Console.h"
+#include "engine/base/Console.h"
 
 #include <ctime>
 

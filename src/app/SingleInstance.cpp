@@ -1,6 +1,6 @@
 #include "SingleInstance.h"
 
-#include "engine/Console.h"
+#include "engine/base/Console.h"
 
 #include <QDir>
 #include <QLocalSocket>

@@ -1,8 +1,8 @@
 #include "SystemTray.h"
 
-#include "ui/Icons.h"
+#include "ui/look/Icons.h"
 
-#include "engine/Console.h"
+#include "engine/base/Console.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>

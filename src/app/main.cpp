@@ -3,16 +3,15 @@
 #include "SingleInstance.h"
 
 #include "ProgramIdentity.h"
-#include "engine/Console.h"
-#include "engine/ProcessProtection.h"
+#include "engine/base/Console.h"
+#include "engine/process/ProcessProtection.h"
 #include "platform/StartAtLogon.h"
 #include "records/AppPaths.h"
-#include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
 #include "records/PrivateModes.h"
 #include "services/AppServices.h"
-#include "ui/AppFont.h"
-#include "ui/Theme.h"
+#include "ui/look/AppFont.h"
+#include "ui/look/Theme.h"
 
 #include <QApplication>
 
@@ -57,10 +56,8 @@ int main(int argc, char** argv) {
     selvarin::records::PrivateModes::correct(store.fileName(),
                                              selvarin::records::AppPaths::storageFolder());
 
-    namespace keys = selvarin::records::keys;
-    const bool setupComplete =
-        store.getBool(keys::hasCompletedSetup).value_or(keys::hasCompletedSetupDefault);
     selvarin::services::AppServices services(store);
+    const bool setupComplete = services.settings().hasCompletedSetup();
     selvarin::app::CryptoApp app(services, setupComplete, startedAtLogon);
     QObject::connect(&instance, &selvarin::app::SingleInstance::activationRequested, &app.window(),
                      &selvarin::app::MainWindow::restore);

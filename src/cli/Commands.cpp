@@ -3,14 +3,14 @@
 #include "ListingText.h"
 #include "PasswordSource.h"
 #include "ProgressBar.h"
-#include "engine/Console.h"
+#include "engine/base/Console.h"
 
-#include "engine/AdvancedEncryptionService.h"
-#include "engine/ContainerFormat.h"
-#include "engine/Crypto.h"
-#include "engine/EngineError.h"
-#include "engine/FileSystemValidator.h"
-#include "engine/SafeFile.h"
+#include "engine/base/EngineError.h"
+#include "engine/crypto/Crypto.h"
+#include "engine/files/FileSystemValidator.h"
+#include "engine/files/SafeFile.h"
+#include "engine/format/AdvancedEncryptionService.h"
+#include "engine/format/ContainerFormat.h"
 
 #include <sys/stat.h>
 

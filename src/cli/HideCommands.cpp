@@ -2,9 +2,9 @@
 
 #include "ListingText.h"
 
-#include "engine/Console.h"
-#include "engine/EngineError.h"
-#include "services/HiddenFilesService.h"
+#include "engine/base/Console.h"
+#include "engine/base/EngineError.h"
+#include "services/hidden/HiddenFilesService.h"
 
 #include <QFileInfo>
 

@@ -3,9 +3,9 @@
 #include "ListingText.h"
 #include "PasswordSource.h"
 
-#include "engine/Console.h"
-#include "engine/EngineError.h"
-#include "services/AutoEncryptionService.h"
+#include "engine/base/Console.h"
+#include "engine/base/EngineError.h"
+#include "services/autoencryption/AutoEncryptionService.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

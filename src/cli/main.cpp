@@ -5,8 +5,8 @@
 #include "WatchCommands.h"
 
 #include "ProgramIdentity.h"
-#include "engine/Console.h"
-#include "engine/ProcessProtection.h"
+#include "engine/base/Console.h"
+#include "engine/process/ProcessProtection.h"
 #include "records/AppPaths.h"
 #include "records/PreferencesStore.h"
 #include "records/PrivateModes.h"

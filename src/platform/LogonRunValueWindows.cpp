@@ -1,8 +1,8 @@
 #include "LogonRunValueWindows.h"
 
-#include "engine/Console.h"
-#include "engine/EngineError.h"
-#include "engine/WindowsPath.h"
+#include "engine/base/Console.h"
+#include "engine/base/EngineError.h"
+#include "engine/windows/WindowsPath.h"
 
 #include <windows.h>
 

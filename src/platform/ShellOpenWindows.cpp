@@ -1,7 +1,7 @@
 #include "ShellOpenWindows.h"
 
-#include "engine/EngineError.h"
-#include "engine/WindowsPath.h"
+#include "engine/base/EngineError.h"
+#include "engine/windows/WindowsPath.h"
 
 #include <windows.h>
 

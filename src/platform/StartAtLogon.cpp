@@ -1,7 +1,7 @@
 #include "StartAtLogon.h"
 
 #include "ProgramIdentity.h"
-#include "engine/Console.h"
+#include "engine/base/Console.h"
 
 #ifdef Q_OS_WIN
 #include "LogonRunValueWindows.h"

@@ -1,8 +1,8 @@
 #include "WriteSharingProbeWindows.h"
 
-#include "engine/EngineError.h"
-#include "engine/WindowsHandle.h"
-#include "engine/WindowsPath.h"
+#include "engine/base/EngineError.h"
+#include "engine/windows/WindowsHandle.h"
+#include "engine/windows/WindowsPath.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "AccountRecords.h"
 
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
 
 #include <nlohmann/json.hpp>
 

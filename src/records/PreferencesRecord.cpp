@@ -2,9 +2,9 @@
 
 #include "PreferencesStore.h"
 
-#include "engine/Crypto.h"
-#include "engine/EngineError.h"
-#include "engine/SafeFile.h"
+#include "engine/base/EngineError.h"
+#include "engine/crypto/Crypto.h"
+#include "engine/files/SafeFile.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "PreferencesLock.h"
 
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "PrivateModes.h"
 
-#include "engine/Console.h"
+#include "engine/base/Console.h"
 
 #include <QFileInfo>
 

@@ -2,12 +2,12 @@
 
 #include "AppPaths.h"
 
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
 
 #include <QFile>
 
 #ifdef Q_OS_WIN
-#include "engine/PrivateFolderWindows.h"
+#include "engine/files/PrivateFolderWindows.h"
 
 #include <QDir>
 #else

@@ -2,9 +2,9 @@
 
 #include "PreferencesStore.h"
 
-#include "engine/EngineError.h"
-#include "engine/MemoryContainer.h"
-#include "engine/SafeFile.h"
+#include "engine/base/EngineError.h"
+#include "engine/files/SafeFile.h"
+#include "engine/format/MemoryContainer.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "AccountService.h"
-#include "AutoEncryptionService.h"
-#include "HiddenFilesService.h"
-#include "IsolateEncryptionService.h"
 #include "Timings.h"
 #include "WorkerPools.h"
+#include "services/accounts/AccountService.h"
+#include "services/autoencryption/AutoEncryptionService.h"
+#include "services/files/DecryptionLockout.h"
+#include "services/files/IsolateEncryptionService.h"
+#include "services/hidden/HiddenFilesService.h"
+#include "services/settings/SettingsService.h"
 
 namespace selvarin::records {
 class PreferencesStore;
@@ -31,6 +33,11 @@ public:
     [[nodiscard]] AccountService& accounts() noexcept { return m_accounts; }
     [[nodiscard]] AutoEncryptionService& autoEncryption() noexcept { return m_autoEncryption; }
     [[nodiscard]] HiddenFilesService& hiddenFiles() noexcept { return m_hiddenFiles; }
+    [[nodiscard]] SettingsService& settings() noexcept { return m_settings; }
+    // The wrong-key count as stored now, blocking for the program's lockout time.
+    [[nodiscard]] DecryptionLockout decryptionLockout() const {
+        return DecryptionLockout(m_store, m_timings.lockoutBlock);
+    }
 
 private:
     records::PreferencesStore& m_store;
@@ -40,6 +47,7 @@ private:
     AccountService m_accounts;
     AutoEncryptionService m_autoEncryption;
     HiddenFilesService m_hiddenFiles;
+    SettingsService m_settings;
 };
 
 } // namespace selvarin::services

@@ -2,7 +2,7 @@
 
 #include "ProgressRelay.h"
 
-#include "engine/Crypto.h"
+#include "engine/crypto/Crypto.h"
 
 #include <QCoroFuture>
 #include <QException>

@@ -1,6 +1,6 @@
 #include "MessageBar.h"
 
-#include "ui/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

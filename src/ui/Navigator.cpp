@@ -1,7 +1,7 @@
 #include "Navigator.h"
 
-#include "DialogBarrier.h"
-#include "OutsideClick.h"
+#include "ui/dialogs/DialogBarrier.h"
+#include "ui/dialogs/OutsideClick.h"
 
 #include <QEvent>
 #include <QTimer>

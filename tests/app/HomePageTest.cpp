@@ -3,8 +3,8 @@
 #include "app/AppSessionControls.h"
 #include "app/CryptoApp.h"
 #include "app/MainWindow.h"
-#include "screens/browser/OpenedPlaintextFiles.h"
-#include "screens/logs/ActivityLog.h"
+#include "services/files/OpenedPlaintextFiles.h"
+#include "services/logs/ActivityLog.h"
 
 #include "records/AppPaths.h"
 #include "records/PreferenceKeys.h"
@@ -12,14 +12,14 @@
 #include "records/RecordPassphrases.h"
 #include "records/SealedRecord.h"
 #include "screens/home/HomePage.h"
-#include "services/AccountService.h"
+#include "services/accounts/AccountService.h"
 #include "support/PageHost.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
 #include "support/TestServices.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
-#include "ui/WidgetPrompts.h"
+#include "ui/dialogs/WidgetPrompts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -253,9 +253,9 @@ TEST_F(Home, EveryButtonLeadsToItsScreenOrFlow) {
 TEST_F(Home, AResetOffersTheRestartItNeeds) {
     PageHost host;
     ui::WidgetPrompts prompts(host.navigator, host.messageBar);
-    AppSessionControls session(env.store);
-    selvarin::screens::OpenedPlaintextFiles openedFiles;
-    selvarin::screens::ActivityLog activityLog;
+    AppSessionControls session(env.services.settings());
+    selvarin::services::OpenedPlaintextFiles openedFiles;
+    selvarin::services::ActivityLog activityLog;
     int restarts = 0;
     QObject::connect(&session, &AppSessionControls::restartRequested, [&restarts] { ++restarts; });
     auto* home = new selvarin::screens::HomePage("alice", env.services, openedFiles, activityLog,

@@ -8,7 +8,7 @@
 #include "records/AppPaths.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
-#include "services/AccountService.h"
+#include "services/accounts/AccountService.h"
 #include "support/Eventually.h"
 #include "support/PageHost.h"
 #include "support/TaskRunner.h"
@@ -31,6 +31,7 @@
 
 using namespace selvarin::app;
 using namespace selvarin::screens;
+using namespace selvarin::services;
 using namespace selvarin::testing;
 using selvarin::records::PreferencesStore;
 using selvarin::services::AccountService;

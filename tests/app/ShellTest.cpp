@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 #include "app/SystemTray.h"
 #include "screens/entry/AgreementPage.h"
+#include "services/settings/SettingsService.h"
 
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
@@ -24,6 +25,7 @@
 
 using namespace selvarin::app;
 using namespace selvarin::screens;
+using namespace selvarin::services;
 using namespace selvarin::testing;
 using selvarin::records::PreferencesStore;
 namespace keys = selvarin::records::keys;
@@ -34,6 +36,7 @@ class Shell : public ::testing::Test {
 protected:
     TempDir dir;
     PreferencesStore store{QString::fromStdString(dir.file("prefs.ini"))};
+    selvarin::services::SettingsService settings{store};
 };
 
 // Stands in for the login screen, which the gate hands over to.
@@ -48,7 +51,7 @@ QWidget* loginStandIn() {
 TEST_F(Shell, WindowSizeIsRememberedWithDefaultsAndAMinimum) {
     SystemTray tray;
     {
-        MainWindow window(store, &tray);
+        MainWindow window(settings, &tray);
         EXPECT_EQ(window.size(), QSize(800, 600));
         EXPECT_EQ(window.minimumSize(), QSize(400, 400));
         EXPECT_EQ(window.windowTitle(), "Selvarin");
@@ -59,7 +62,7 @@ TEST_F(Shell, WindowSizeIsRememberedWithDefaultsAndAMinimum) {
         ASSERT_TRUE(eventually([&] { return store.getDouble(keys::windowWidth) == 1000.0; }));
         EXPECT_EQ(store.getDouble(keys::windowHeight), 700.0);
     }
-    MainWindow again(store, &tray);
+    MainWindow again(settings, &tray);
     EXPECT_EQ(again.size(), QSize(1000, 700));
 }
 
@@ -68,7 +71,7 @@ TEST_F(Shell, WithoutATrayClosingMinimizesInsteadOfHiding) {
     if (tray.available()) {
         GTEST_SKIP() << "this display has a system tray";
     }
-    MainWindow window(store, &tray);
+    MainWindow window(settings, &tray);
     window.show();
     window.close();
     ASSERT_TRUE(eventually([&] { return window.isMinimized(); }));
@@ -94,7 +97,7 @@ TEST_F(Shell, TrayMenusAndTooltips) {
     EXPECT_EQ(texts(), (QStringList{"Show App", "Hide App", "---", "Return to Login", "---",
                                     "Quit Selvarin"}));
     EXPECT_EQ(tray.icon()->toolTip(), "Selvarin is running");
-    MainWindow window(store, &tray);
+    MainWindow window(settings, &tray);
     window.show();
     window.close();
     ASSERT_TRUE(eventually([&] { return !window.isVisible(); }));
@@ -113,10 +116,10 @@ TEST_F(Shell, TrayMenusAndTooltips) {
 
 TEST_F(Shell, FirstStartShowsTheAgreementThenTheLoginScreen) {
     SystemTray tray;
-    MainWindow window(store, &tray);
+    MainWindow window(settings, &tray);
     window.show();
     auto* checker =
-        new AgreementChecker(store, window.navigator(), window.messageBar(), loginStandIn);
+        new AgreementChecker(settings, window.navigator(), window.messageBar(), loginStandIn);
     window.navigator()->push(checker);
     EXPECT_TRUE(checker->findChild<QLabel*>("loadingText")->isVisible());
     QPushButton* agree = nullptr;
@@ -138,7 +141,7 @@ TEST_F(Shell, FirstStartShowsTheAgreementThenTheLoginScreen) {
 
     // Accepted before: the login screen at once, in place.
     auto* again =
-        new AgreementChecker(store, window.navigator(), window.messageBar(), loginStandIn);
+        new AgreementChecker(settings, window.navigator(), window.messageBar(), loginStandIn);
     window.navigator()->push(again);
     ASSERT_TRUE(eventually([&] { return again->findChild<QWidget*>("loginStandIn") != nullptr; }));
     EXPECT_EQ(again->findChild<QPushButton*>("agreeButton"), nullptr);
@@ -148,9 +151,11 @@ TEST_F(Shell, AFailedAgreementSaveStaysAndSaysSo) {
     writeFile(dir.file("blocker"), std::string("a file where a folder should be"));
     PreferencesStore blocked(QString::fromStdString(dir.file("blocker/prefs.ini")));
     SystemTray tray;
-    MainWindow window(blocked, &tray);
+    selvarin::services::SettingsService blockedSettings(blocked);
+    MainWindow window(blockedSettings, &tray);
     window.show();
-    auto* page = new AgreementPage(blocked, window.navigator(), window.messageBar(), loginStandIn);
+    auto* page =
+        new AgreementPage(blockedSettings, window.navigator(), window.messageBar(), loginStandIn);
     window.navigator()->push(page);
     clickThroughWindow(page->findChild<QPushButton*>("agreeButton"));
     EXPECT_EQ(window.messageBar()->text(), "Error saving agreement. Please try again.");

@@ -1,5 +1,5 @@
 // Drives the real selvarin-cli binary the way a script would.
-#include "engine/AdvancedEncryptionService.h"
+#include "engine/format/AdvancedEncryptionService.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Several real selvarin-cli processes sharing one user's preferences: no change is lost, a
 // damaged record is never written over, and the private files stay private.
-#include "engine/AdvancedEncryptionService.h"
+#include "engine/format/AdvancedEncryptionService.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // nothing or a complete and correct file, and at most a working file is left over.
 #include "ChildProcess.h"
 
-#include "engine/MemoryContainer.h"
+#include "engine/format/MemoryContainer.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

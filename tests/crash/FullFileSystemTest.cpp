@@ -1,9 +1,9 @@
 // Operations on a small tmpfs filled to a chosen level: each one fails with the system's own
 // "No space left on device", leaves every existing file as it was and no file under a final or
 // working name, and gives back every byte it took, so the next attempt starts from the same place.
-#include "engine/AdvancedEncryptionService.h"
-#include "engine/EngineError.h"
-#include "engine/MemoryContainer.h"
+#include "engine/base/EngineError.h"
+#include "engine/format/AdvancedEncryptionService.h"
+#include "engine/format/MemoryContainer.h"
 #include "records/SealedRecord.h"
 #include "support/TestFiles.h"
 

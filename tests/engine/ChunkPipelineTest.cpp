@@ -1,4 +1,4 @@
-#include "engine/ChunkPipeline.h"
+#include "engine/format/ChunkPipeline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Containers are the same bytes on every system: ones sealed on Linux with OpenSSL (kept in
 // fixtures/) open through whichever backend this build has, and, when a folder is named in
 // SELVARIN_CONTAINER_EXCHANGE, containers sealed by a build for another system open here too.
-#include "engine/AdvancedEncryptionService.h"
-#include "engine/EngineError.h"
-#include "engine/MemoryContainer.h"
+#include "engine/base/EngineError.h"
+#include "engine/format/AdvancedEncryptionService.h"
+#include "engine/format/MemoryContainer.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

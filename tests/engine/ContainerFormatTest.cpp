@@ -1,7 +1,7 @@
-#include "engine/ContainerFormat.h"
-#include "engine/AdvancedEncryptionService.h"
-#include "engine/EngineError.h"
-#include "engine/MemoryContainer.h"
+#include "engine/format/ContainerFormat.h"
+#include "engine/base/EngineError.h"
+#include "engine/format/AdvancedEncryptionService.h"
+#include "engine/format/MemoryContainer.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Known answers published with the primitives' standards, so a wrong binding of OpenSSL (argument
 // order, key length, counter handling) cannot hide behind a round trip of our own code.
-#include "engine/Crypto.h"
+#include "engine/crypto/Crypto.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

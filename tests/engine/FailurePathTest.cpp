@@ -1,7 +1,7 @@
 // Failures caused by the real file system: a folder that refuses writes, a full file system and an
 // input that is a folder. The output must never appear and nothing that existed may change.
-#include "engine/AdvancedEncryptionService.h"
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
+#include "engine/format/AdvancedEncryptionService.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // A file is known by what it is, not by its name: the deletions that follow an encryption must
 // leave alone a file that took the name meanwhile, even one with the same size and times.
-#include "engine/FileIdentity.h"
+#include "engine/files/FileIdentity.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The lock that processes of one user share through a file, with real handles and, where it
 // matters, a real second process that holds the lock and dies.
-#include "engine/FileLock.h"
-#include "engine/EngineError.h"
+#include "engine/files/FileLock.h"
+#include "engine/base/EngineError.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "engine/FileSystemValidator.h"
-#include "engine/AdvancedEncryptionService.h"
-#include "engine/PathText.h"
+#include "engine/files/FileSystemValidator.h"
+#include "engine/base/PathText.h"
+#include "engine/format/AdvancedEncryptionService.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

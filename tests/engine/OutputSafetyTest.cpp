@@ -2,10 +2,10 @@
 // planted link or someone else's file never receives our bytes, outputs keep the permissions of
 // their data, an existing output is replaced only when asked, and a changed input is never taken
 // for the one that was read.
-#include "engine/AdvancedEncryptionService.h"
-#include "engine/EngineError.h"
-#include "engine/FileIdentity.h"
-#include "engine/SafeFile.h"
+#include "engine/base/EngineError.h"
+#include "engine/files/FileIdentity.h"
+#include "engine/files/SafeFile.h"
+#include "engine/format/AdvancedEncryptionService.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

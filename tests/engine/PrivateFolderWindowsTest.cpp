@@ -1,9 +1,9 @@
 // The private temporary folder against the real file system and its access lists (under Wine on
 // the build machine).
-#include "engine/PrivateFolderWindows.h"
-#include "engine/EngineError.h"
-#include "engine/WindowsPath.h"
-#include "engine/WindowsUser.h"
+#include "engine/files/PrivateFolderWindows.h"
+#include "engine/base/EngineError.h"
+#include "engine/windows/WindowsPath.h"
+#include "engine/windows/WindowsUser.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/ProcessProtection.h"
+#include "engine/process/ProcessProtection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Keeping keys out of dumps on Windows, in a child process (this test program run again), so the
 // test runner itself stays open to debuggers.
-#include "engine/ProcessProtection.h"
-#include "engine/WindowsUser.h"
+#include "engine/process/ProcessProtection.h"
+#include "engine/windows/WindowsUser.h"
 #include "support/ChildTestWindows.h"
 #include "support/TestFiles.h"
 

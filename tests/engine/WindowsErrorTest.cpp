@@ -1,5 +1,5 @@
 // The system's own texts for Windows error codes, as the engine words its failures.
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
 
 #include <windows.h>
 

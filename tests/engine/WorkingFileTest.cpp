@@ -1,8 +1,8 @@
 // The file layer's promises that hold on every system: these run on Linux and, through the Win32
 // implementation, on Windows.
-#include "engine/EngineError.h"
-#include "engine/FileIdentity.h"
-#include "engine/SafeFile.h"
+#include "engine/base/EngineError.h"
+#include "engine/files/FileIdentity.h"
+#include "engine/files/SafeFile.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // exactly one entry per member or element.
 #include "FuzzCheck.h"
 
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
 #include "records/AccountRecords.h"
 
 #include <nlohmann/json.hpp>

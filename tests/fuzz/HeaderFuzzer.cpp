@@ -3,8 +3,8 @@
 // offset.
 #include "FuzzCheck.h"
 
-#include "engine/ContainerFormat.h"
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
+#include "engine/format/ContainerFormat.h"
 
 #include <algorithm>
 #include <string>

@@ -2,9 +2,9 @@
 // a plaintext as long as its body (without the MAC) or fails with one of the engine's errors.
 #include "FuzzCheck.h"
 
-#include "engine/ContainerFormat.h"
-#include "engine/EngineError.h"
-#include "engine/MemoryContainer.h"
+#include "engine/base/EngineError.h"
+#include "engine/format/ContainerFormat.h"
+#include "engine/format/MemoryContainer.h"
 
 using namespace selvarin::engine;
 using selvarin::fuzz::require;

@@ -2,9 +2,9 @@
 // the passphrase length, then the passphrase bytes (any bytes, not only UTF-8), then the container.
 #include "FuzzCheck.h"
 
-#include "engine/ContainerFormat.h"
-#include "engine/EngineError.h"
-#include "engine/MemoryContainer.h"
+#include "engine/base/EngineError.h"
+#include "engine/format/ContainerFormat.h"
+#include "engine/format/MemoryContainer.h"
 
 #include <algorithm>
 #include <string_view>

@@ -3,7 +3,7 @@
 // that opens must survive a round trip through its own text.
 #include "FuzzCheck.h"
 
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
 #include "records/SealedRecord.h"
 
 #include <nlohmann/json.hpp>

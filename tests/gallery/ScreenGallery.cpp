@@ -1,7 +1,7 @@
 #include "gallery/ScreenGallery.h"
 
 #include "app/AppSessionControls.h"
-#include "engine/AdvancedEncryptionService.h"
+#include "engine/format/AdvancedEncryptionService.h"
 #include "records/PreferencesStore.h"
 #include "screens/autoencryption/AutoEncryptionPage.h"
 #include "screens/autoencryption/FolderKeyDialog.h"
@@ -9,8 +9,6 @@
 #include "screens/browser/DeleteFileDialog.h"
 #include "screens/browser/EncryptedFilesPage.h"
 #include "screens/browser/FileViewerDialog.h"
-#include "screens/browser/ManuallyEncryptedFiles.h"
-#include "screens/browser/OpenedPlaintextFiles.h"
 #include "screens/browser/PlaintextPreview.h"
 #include "screens/entry/AgreementPage.h"
 #include "screens/entry/LoginPage.h"
@@ -22,13 +20,15 @@
 #include "screens/logs/ActivityLogDialog.h"
 #include "screens/logs/LoginHistoryDialog.h"
 #include "screens/reset/ResetAppDataDialog.h"
-#include "services/AutoEncryptionService.h"
-#include "services/HiddenFilesService.h"
+#include "services/autoencryption/AutoEncryptionService.h"
+#include "services/files/ManuallyEncryptedFiles.h"
+#include "services/files/OpenedPlaintextFiles.h"
+#include "services/hidden/HiddenFilesService.h"
 #include "support/PageHost.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
 #include "support/TestServices.h"
-#include "ui/WidgetPrompts.h"
+#include "ui/dialogs/WidgetPrompts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -74,11 +74,11 @@ std::string writeSample(const TempDir& folder, const QString& name, qint64 size)
 struct GalleryStage::Parts {
     TempDir folder;
     TestServices services{folder.file("preferences.ini")};
-    screens::OpenedPlaintextFiles openedFiles;
-    screens::ActivityLog activityLog;
+    services::OpenedPlaintextFiles openedFiles;
+    services::ActivityLog activityLog;
     PageHost host;
     ui::WidgetPrompts prompts{host.navigator, host.messageBar};
-    app::AppSessionControls session{services.store};
+    app::AppSessionControls session{services.services.settings()};
 
     template <typename Page> Page* push(Page* page) {
         host.navigator->push(page);
@@ -127,8 +127,8 @@ GalleryStage::~GalleryStage() {
             widget->close();
         }
     }
-    for (const QString& path : screens::ManuallyEncryptedFiles::paths()) {
-        screens::ManuallyEncryptedFiles::remove(path);
+    for (const QString& path : services::ManuallyEncryptedFiles::paths()) {
+        services::ManuallyEncryptedFiles::remove(path);
     }
 }
 
@@ -159,12 +159,13 @@ QString GalleryStage::sampleFile(const QString& name, qint64 size) {
 
 std::vector<Scene> galleryScenes() {
     using namespace screens;
+    using namespace services;
     using Stage = GalleryStage;
     return {
         {QStringLiteral("agreement"),
          [](Stage& stage) -> QWidget* {
              auto& parts = stage.parts();
-             parts.push(new AgreementPage(parts.services.store, parts.host.navigator,
+             parts.push(new AgreementPage(parts.services.services.settings(), parts.host.navigator,
                                           parts.host.messageBar, [] { return new QWidget; }));
              return &stage.window();
          }},

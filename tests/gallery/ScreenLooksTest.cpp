@@ -1,8 +1,8 @@
 #include "gallery/ScreenGallery.h"
 
-#include "ui/AppFont.h"
-#include "ui/Contrast.h"
-#include "ui/Theme.h"
+#include "ui/look/AppFont.h"
+#include "ui/look/Contrast.h"
+#include "ui/look/Theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,8 +4,8 @@
 
 #include "support/Eventually.h"
 #include "support/TemporaryHome.h"
-#include "ui/AppFont.h"
-#include "ui/Theme.h"
+#include "ui/look/AppFont.h"
+#include "ui/look/Theme.h"
 
 #include <QApplication>
 #include <QDir>

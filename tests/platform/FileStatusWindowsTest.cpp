@@ -1,8 +1,8 @@
 // File keys and folder listings on Windows, on real files in a temporary folder (under Wine on
 // the build machine).
 #include "platform/FileStatusWindows.h"
-#include "engine/WindowsHandle.h"
-#include "engine/WindowsPath.h"
+#include "engine/windows/WindowsHandle.h"
+#include "engine/windows/WindowsPath.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

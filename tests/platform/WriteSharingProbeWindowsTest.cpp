@@ -1,8 +1,8 @@
 // The share-mode probe against files held open by the test itself (under Wine on the build
 // machine).
 #include "platform/WriteSharingProbeWindows.h"
-#include "engine/WindowsHandle.h"
-#include "engine/WindowsPath.h"
+#include "engine/windows/WindowsHandle.h"
+#include "engine/windows/WindowsPath.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "records/PreferencesStore.h"
 #include "records/PrivateModes.h"
 
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
 #include "support/TestFiles.h"
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #include "records/PreferencesStore.h"
 
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
 #include "support/TestFiles.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "records/PrivateTemporaryFolder.h"
 
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
 #include "records/AppPaths.h"
 #include "support/TestFiles.h"
 

@@ -1,8 +1,8 @@
 #include "records/SealedRecord.h"
 
-#include "engine/MemoryContainer.h"
+#include "engine/format/MemoryContainer.h"
 
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
 #include "records/AppPaths.h"
 #include "records/PreferencesStore.h"
 #include "records/RecordPassphrases.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/UserPrompts.h"
+#include "ui/dialogs/UserPrompts.h"
 
 #include <QColor>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "support/Eventually.h"
-#include "ui/DialogAwaiter.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
+#include "ui/dialogs/DialogAwaiter.h"
 
 #include <QCoroTask>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ui/WidgetPrompts.h"
+#include "ui/dialogs/WidgetPrompts.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
 

@@ -5,14 +5,14 @@
 #include "screens/common/ElidedLabel.h"
 #include "screens/common/PageParts.h"
 
-#include "engine/Console.h"
-#include "engine/EngineError.h"
+#include "engine/base/Console.h"
+#include "engine/base/EngineError.h"
 #include "services/AppServices.h"
 #include "ui/AppBar.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
-#include "ui/Theme.h"
-#include "ui/UserPrompts.h"
+#include "ui/dialogs/UserPrompts.h"
+#include "ui/look/Theme.h"
 
 #include <QCheckBox>
 #include <QFrame>

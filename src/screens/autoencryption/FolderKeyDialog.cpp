@@ -3,11 +3,11 @@
 #include "screens/common/ElidedLabel.h"
 #include "screens/common/ScreenText.h"
 
-#include "engine/PathText.h"
-#include "ui/DialogAwaiter.h"
+#include "engine/base/PathText.h"
 #include "ui/MaskedField.h"
 #include "ui/Navigator.h"
-#include "ui/Theme.h"
+#include "ui/dialogs/DialogAwaiter.h"
+#include "ui/look/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,9 +2,9 @@
 
 #include "screens/common/PageParts.h"
 
-#include "ui/DialogAwaiter.h"
 #include "ui/Navigator.h"
-#include "ui/Theme.h"
+#include "ui/dialogs/DialogAwaiter.h"
+#include "ui/look/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "screens/browser/DeleteFileDialog.h"
 
-#include "ui/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "screens/browser/EncryptedFilesModel.h"
 #include "screens/browser/FileStatusLine.h"
-#include "ui/Icons.h"
-#include "ui/Theme.h"
+#include "ui/look/Icons.h"
+#include "ui/look/Theme.h"
 
 #include <QApplication>
 #include <QPainter>

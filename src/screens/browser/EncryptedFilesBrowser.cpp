@@ -1,28 +1,27 @@
 #include "screens/browser/EncryptedFilesBrowser.h"
 
-#include "screens/browser/ContainerNames.h"
-#include "screens/browser/ContainerSearch.h"
 #include "screens/browser/DeleteFileDialog.h"
 #include "screens/browser/FileViewerDialog.h"
-#include "screens/browser/ManuallyEncryptedFiles.h"
-#include "screens/browser/OpenedPlaintextFiles.h"
 #include "screens/browser/SessionKeysDialog.h"
-#include "screens/common/DecryptionLockout.h"
 #include "screens/common/OutcomeReport.h"
 #include "screens/common/ScreenText.h"
+#include "services/files/ContainerPaths.h"
+#include "services/files/ContainerSearch.h"
+#include "services/files/DecryptionLockout.h"
+#include "services/files/ManuallyEncryptedFiles.h"
+#include "services/files/OpenedPlaintextFiles.h"
 
-#include "engine/AdvancedEncryptionService.h"
-#include "engine/Console.h"
-#include "engine/EngineError.h"
+#include "engine/base/Console.h"
+#include "engine/base/EngineError.h"
+#include "engine/format/AdvancedEncryptionService.h"
 #include "platform/DefaultApplication.h"
-#include "records/PreferencesStore.h"
 #include "services/AppServices.h"
-#include "services/HiddenFilesService.h"
 #include "services/WorkerCall.h"
-#include "ui/DialogAwaiter.h"
+#include "services/hidden/HiddenFilesService.h"
 #include "ui/Navigator.h"
-#include "ui/PromptContent.h"
-#include "ui/UserPrompts.h"
+#include "ui/dialogs/DialogAwaiter.h"
+#include "ui/dialogs/PromptContent.h"
+#include "ui/dialogs/UserPrompts.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -65,7 +64,7 @@ QString outcomeText(const platform::DefaultApplication::Result& result) {
 } // namespace
 
 EncryptedFilesBrowser::EncryptedFilesBrowser(services::AppServices& services,
-                                             OpenedPlaintextFiles& openedFiles,
+                                             services::OpenedPlaintextFiles& openedFiles,
                                              ui::Navigator* navigator, ui::UserPrompts& prompts,
                                              std::shared_ptr<platform::DefaultApplication> opener,
                                              QObject* parent)
@@ -110,7 +109,7 @@ QCoro::Task<void> EncryptedFilesBrowser::loadEncryptedFiles() {
             hidden.insert(entry.second);
         }
 
-        const QStringList made = ManuallyEncryptedFiles::paths();
+        const QStringList made = services::ManuallyEncryptedFiles::paths();
         QCoro::Task<QStringList> keepExisting =
             runOnWorker<QStringList>(worker, [made, hidden](const ProgressReport&) {
                 QStringList kept;
@@ -133,7 +132,7 @@ QCoro::Task<void> EncryptedFilesBrowser::loadEncryptedFiles() {
                 QStringList listed = files;
                 // A set beside the list: thousands of containers would make list look-ups slow.
                 QSet<QString> seen(files.cbegin(), files.cend());
-                ContainerSearch::Reports reports;
+                services::ContainerSearch::Reports reports;
                 reports.folderFailed = [](const QString& error) {
                     console(QStringLiteral("Error scanning auto-encryption folders: ") + error);
                 };
@@ -141,7 +140,7 @@ QCoro::Task<void> EncryptedFilesBrowser::loadEncryptedFiles() {
                     if (!QFileInfo(folder).isDir()) {
                         continue;
                     }
-                    for (const QString& path : ContainerSearch::find(folder, reports)) {
+                    for (const QString& path : services::ContainerSearch::find(folder, reports)) {
                         if (!seen.contains(path) && !hidden.contains(path)) {
                             seen.insert(path);
                             listed.append(path);
@@ -182,7 +181,7 @@ QCoro::Task<void> EncryptedFilesBrowser::scanDirectory() {
     try {
         QCoro::Task<QStringList> walk =
             runOnWorker<QStringList>(worker, [folder](const ProgressReport&) {
-                ContainerSearch::Reports reports;
+                services::ContainerSearch::Reports reports;
                 reports.everyHundred = [](int entries, int containers) {
                     console(QStringLiteral("Scanned %1 files, found %2 encrypted files so far")
                                 .arg(entries)
@@ -191,7 +190,7 @@ QCoro::Task<void> EncryptedFilesBrowser::scanDirectory() {
                 reports.folderFailed = [](const QString& error) {
                     console(QStringLiteral("Error during directory scan: ") + error);
                 };
-                return ContainerSearch::find(folder, reports);
+                return services::ContainerSearch::find(folder, reports);
             });
         found = co_await std::move(walk);
     } catch (const std::exception& error) {
@@ -243,11 +242,11 @@ QCoro::Task<void> EncryptedFilesBrowser::viewEncryptedFile(QString path) {
     const QPointer<EncryptedFilesBrowser> self(this);
     ui::UserPrompts& prompts = m_prompts;
     // The same block as in the decrypt flow: a key tried here is a key tried on a container.
-    DecryptionLockout lockout(m_services.store(), m_services.timings().lockoutBlock);
+    services::DecryptionLockout lockout = m_services.decryptionLockout();
     if (const std::optional<qint64> minutes =
             lockout.blockedMinutes(QDateTime::currentMSecsSinceEpoch())) {
-        prompts.showToneMessage(DecryptionLockout::blockedText(*minutes), ui::MessageTone::error,
-                                5000);
+        prompts.showToneMessage(services::DecryptionLockout::blockedText(*minutes),
+                                ui::MessageTone::error, 5000);
         co_return;
     }
     std::optional<QString> key;
@@ -316,7 +315,7 @@ QCoro::Task<void> EncryptedFilesBrowser::viewEncryptedFile(QString path) {
         } catch (const std::exception& error) {
             console(QStringLiteral("Error recording failed attempt: ") + errorTextOf(error));
         }
-        if (count >= DecryptionLockout::maxAttempts) {
+        if (count >= services::DecryptionLockout::maxAttempts) {
             console(QStringLiteral("Error decrypting file: ") + failure);
             forgetKey(path);
             prompts.showToneMessage(
@@ -341,8 +340,8 @@ QCoro::Task<void> EncryptedFilesBrowser::viewEncryptedFile(QString path) {
             console(QStringLiteral("Error resetting failed attempts: ") + errorTextOf(error));
         }
     }
-    QCoro::Task<void> show = showFileViewer(ContainerNames::plaintextName(path), attempt.plaintext,
-                                            std::move(attempt.preview));
+    QCoro::Task<void> show = showFileViewer(services::ContainerPaths::plaintextName(path),
+                                            attempt.plaintext, std::move(attempt.preview));
     co_await std::move(show);
 }
 
@@ -419,7 +418,7 @@ QCoro::Task<void> EncryptedFilesBrowser::openWithDefaultApp(QString name, Plaint
     QThreadPool* const worker = m_services.pools().screenWork();
     const QPointer<EncryptedFilesBrowser> self(this);
     ui::UserPrompts& prompts = m_prompts;
-    OpenedPlaintextFiles& opened = m_openedFiles;
+    services::OpenedPlaintextFiles& opened = m_openedFiles;
     const std::shared_ptr<platform::DefaultApplication> opener = m_opener;
     const std::chrono::milliseconds lifetime = m_services.timings().openedFileLifetime;
     QString file;
@@ -428,9 +427,9 @@ QCoro::Task<void> EncryptedFilesBrowser::openWithDefaultApp(QString name, Plaint
     try {
         QCoro::Task<QString> write =
             runOnWorker<QString>(worker, [name, plaintext](const ProgressReport&) {
-                return OpenedPlaintextFiles::write(name,
-                                                   reinterpret_cast<const char*>(plaintext->data()),
-                                                   static_cast<qint64>(plaintext->size()));
+                return services::OpenedPlaintextFiles::write(
+                    name, reinterpret_cast<const char*>(plaintext->data()),
+                    static_cast<qint64>(plaintext->size()));
             });
         file = co_await std::move(write);
         // From here on the file goes at quit at the latest, whatever happens to this screen.
@@ -466,7 +465,7 @@ QCoro::Task<void> EncryptedFilesBrowser::deleteEncryptedFile(QString path) {
     if (!m_navigator) {
         co_return;
     }
-    auto* dialog = new DeleteFileDialog(ContainerNames::fileName(path), m_navigator);
+    auto* dialog = new DeleteFileDialog(services::ContainerPaths::fileName(path), m_navigator);
     m_navigator->track(dialog);
     const int answer = co_await ui::openAndAwait(dialog);
     if (!self || answer != QDialog::Accepted) {
@@ -501,7 +500,7 @@ QCoro::Task<void> EncryptedFilesBrowser::deleteEncryptedFiles(QStringList paths)
     using Kind = ui::DialogBlock::Kind;
     QStringList names;
     for (const QString& path : std::as_const(paths)) {
-        names << ContainerNames::fileName(path);
+        names << services::ContainerPaths::fileName(path);
     }
     ui::DialogContent question{
         QStringLiteral("Delete Files?"),
@@ -526,10 +525,11 @@ QCoro::Task<void> EncryptedFilesBrowser::deleteEncryptedFiles(QStringList paths)
         const Removal removal = co_await std::move(remove);
         anyGone = anyGone || removal.deleted;
         if (removal.failure.isEmpty()) {
-            deleted << ContainerNames::fileName(path);
+            deleted << services::ContainerPaths::fileName(path);
         } else {
             console(QStringLiteral("Error deleting file %1: %2").arg(path, removal.failure));
-            failed << ContainerNames::fileName(path) + QStringLiteral(": ") + removal.failure;
+            failed << services::ContainerPaths::fileName(path) + QStringLiteral(": ") +
+                          removal.failure;
         }
         if (!self) {
             co_return; // the screen is gone (a logout): no further file goes unseen
@@ -591,7 +591,7 @@ QCoro::Task<EncryptedFilesBrowser::Removal> EncryptedFilesBrowser::removeContain
     }
     if (removal.deleted) {
         // The file is gone even when the registry could not be updated: no row may point at it.
-        ManuallyEncryptedFiles::remove(path);
+        services::ManuallyEncryptedFiles::remove(path);
         if (self) {
             m_files.removeAll(path);
             forgetKey(path);
@@ -650,7 +650,7 @@ EncryptedFilesBrowser::fileStatuses(QStringList paths) {
                 QList<bool> missing;
                 missing.reserve(paths.size());
                 for (const QString& path : paths) {
-                    missing << !QFileInfo::exists(ContainerNames::originalPath(path));
+                    missing << !QFileInfo::exists(services::ContainerPaths::originalPath(path));
                 }
                 return missing;
             });

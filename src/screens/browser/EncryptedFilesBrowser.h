@@ -20,16 +20,15 @@ namespace selvarin::platform {
 class DefaultApplication;
 }
 namespace selvarin::services {
+class OpenedPlaintextFiles;
 class AppServices;
-}
+} // namespace selvarin::services
 namespace selvarin::ui {
 class Navigator;
 class UserPrompts;
 } // namespace selvarin::ui
 
 namespace selvarin::screens {
-
-class OpenedPlaintextFiles;
 
 // The state and the actions of the encrypted files browser: the listed containers, the keys typed
 // during this visit, and viewing, opening, saving, deleting and finding containers. Every action
@@ -41,8 +40,9 @@ public:
     using FileStatus = FileStatusLine::Status;
 
     // Dialogs of the browser's own open over the navigator's pages and are known to it.
-    EncryptedFilesBrowser(services::AppServices& services, OpenedPlaintextFiles& openedFiles,
-                          ui::Navigator* navigator, ui::UserPrompts& prompts,
+    EncryptedFilesBrowser(services::AppServices& services,
+                          services::OpenedPlaintextFiles& openedFiles, ui::Navigator* navigator,
+                          ui::UserPrompts& prompts,
                           std::shared_ptr<platform::DefaultApplication> opener,
                           QObject* parent = nullptr);
     ~EncryptedFilesBrowser() override;
@@ -99,7 +99,7 @@ private:
     void forgetKey(const QString& path);
 
     services::AppServices& m_services;
-    OpenedPlaintextFiles& m_openedFiles;
+    services::OpenedPlaintextFiles& m_openedFiles;
     QPointer<ui::Navigator> m_navigator;
     ui::UserPrompts& m_prompts;
     std::shared_ptr<platform::DefaultApplication> m_opener;

@@ -1,6 +1,6 @@
 #include "screens/browser/EncryptedFilesModel.h"
 
-#include "screens/browser/ContainerNames.h"
+#include "services/files/ContainerPaths.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -102,7 +102,7 @@ QVariant EncryptedFilesModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
-        return ContainerNames::fileName(path);
+        return services::ContainerPaths::fileName(path);
     case Qt::ToolTipRole:
     case PathRole:
         return path;
@@ -111,8 +111,8 @@ QVariant EncryptedFilesModel::data(const QModelIndex& index, int role) const {
         return known ? QVariant::fromValue(*known) : QVariant();
     }
     case Qt::AccessibleTextRole:
-        return ContainerNames::fileName(path) + QStringLiteral(", ") + path + QStringLiteral(", ") +
-               FileStatusLine::plainText(status());
+        return services::ContainerPaths::fileName(path) + QStringLiteral(", ") + path +
+               QStringLiteral(", ") + FileStatusLine::plainText(status());
     case Qt::AccessibleDescriptionRole:
         return QStringLiteral("Enter views the file, Delete deletes the selected files");
     default:

@@ -4,13 +4,13 @@
 #include "screens/browser/EncryptedFilesModel.h"
 #include "screens/browser/EncryptedFilesView.h"
 #include "screens/common/PageParts.h"
-#include "ui/Icons.h"
+#include "ui/look/Icons.h"
 
 #include "platform/DefaultApplication.h"
 #include "services/AppServices.h"
 #include "ui/AppBar.h"
 #include "ui/Navigator.h"
-#include "ui/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -47,8 +47,8 @@ void start(QCoro::Task<void> task) {
 } // namespace
 
 EncryptedFilesPage::EncryptedFilesPage(services::AppServices& services,
-                                       OpenedPlaintextFiles& openedFiles, ui::Navigator* navigator,
-                                       ui::UserPrompts& prompts,
+                                       services::OpenedPlaintextFiles& openedFiles,
+                                       ui::Navigator* navigator, ui::UserPrompts& prompts,
                                        std::shared_ptr<platform::DefaultApplication> opener,
                                        QWidget* parent)
     : QWidget(parent)

@@ -18,12 +18,11 @@ class UserPrompts;
 } // namespace selvarin::ui
 
 namespace selvarin::services {
+class OpenedPlaintextFiles;
 class AppServices;
-}
+} // namespace selvarin::services
 
 namespace selvarin::screens {
-
-class OpenedPlaintextFiles;
 
 class EncryptedFilesBrowser;
 class EncryptedFilesModel;
@@ -36,7 +35,7 @@ class EncryptedFilesPage final : public QWidget {
     Q_OBJECT
 public:
     // prompts must outlive the page. The list starts loading at once.
-    EncryptedFilesPage(services::AppServices& services, OpenedPlaintextFiles& openedFiles,
+    EncryptedFilesPage(services::AppServices& services, services::OpenedPlaintextFiles& openedFiles,
                        ui::Navigator* navigator, ui::UserPrompts& prompts,
                        std::shared_ptr<platform::DefaultApplication> opener = {},
                        QWidget* parent = nullptr);

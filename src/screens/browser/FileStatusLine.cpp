@@ -1,6 +1,6 @@
 #include "screens/browser/FileStatusLine.h"
 
-#include "ui/Theme.h"
+#include "ui/look/Theme.h"
 
 namespace selvarin::screens {
 

@@ -1,6 +1,6 @@
 #include "screens/browser/FileTypeIcon.h"
 
-#include "ui/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "screens/browser/PlaintextForViewing.h"
 
-#include "engine/AdvancedEncryptionService.h"
+#include "engine/format/AdvancedEncryptionService.h"
 
 namespace selvarin::screens {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SecureBytes.h"
+#include "engine/crypto/SecureBytes.h"
 
 #include <QString>
 

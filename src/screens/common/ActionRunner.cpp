@@ -1,7 +1,7 @@
 #include "screens/common/ActionRunner.h"
 
-#include "engine/Console.h"
-#include "engine/EngineError.h"
+#include "engine/base/Console.h"
+#include "engine/base/EngineError.h"
 
 namespace selvarin::screens {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/PromptContent.h"
+#include "ui/dialogs/PromptContent.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "screens/common/PageParts.h"
 
-#include "ui/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <QProgressBar>
 #include <QPushButton>

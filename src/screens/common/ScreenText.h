@@ -1,18 +1,12 @@
 #pragma once
 
-#include <QString>
-
-#include <exception>
+#include "services/UserText.h"
 
 namespace selvarin::screens {
 
-// The name a path is shown under: the text after its last separator.
-[[nodiscard]] QString displayName(const QString& path);
-
-// The text an error is reported with: "Exception: ...", "FileSystemException: ...".
-[[nodiscard]] QString errorTextOf(const std::exception& error);
-
-// One console line.
-void console(const QString& line);
+// The screens name a path, word an error and write a console line as the services do.
+using services::console;
+using services::displayName;
+using services::errorTextOf;
 
 } // namespace selvarin::screens

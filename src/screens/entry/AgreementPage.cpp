@@ -2,14 +2,13 @@
 
 #include "AppSettings.h"
 
-#include "engine/Console.h"
-#include "engine/EngineError.h"
-#include "records/PreferenceKeys.h"
-#include "records/PreferencesStore.h"
+#include "engine/base/Console.h"
+#include "engine/base/EngineError.h"
+#include "services/settings/SettingsService.h"
 #include "ui/AppBar.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
-#include "ui/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -22,9 +21,6 @@
 #include <QVBoxLayout>
 
 namespace selvarin::screens {
-
-namespace keys = records::keys;
-using records::PreferencesStore;
 
 namespace {
 
@@ -52,9 +48,9 @@ QString AgreementPage::privacyAddress() {
     return websiteAddress() + QStringLiteral("/privacy-policy/");
 }
 
-AgreementPage::AgreementPage(PreferencesStore& store, ui::Navigator* navigator,
+AgreementPage::AgreementPage(services::SettingsService& settings, ui::Navigator* navigator,
                              ui::MessageBar* messageBar, PageFactory makeLoginPage)
-    : m_store(store)
+    : m_settings(settings)
     , m_navigator(navigator)
     , m_messageBar(messageBar)
     , m_makeLoginPage(std::move(makeLoginPage)) {
@@ -98,8 +94,7 @@ AgreementPage::AgreementPage(PreferencesStore& store, ui::Navigator* navigator,
 
 void AgreementPage::agree() {
     try {
-        m_store.setBool(keys::agreed, true);
-        m_store.setBool(keys::hasCompletedSetup, true);
+        m_settings.setAgreed();
     } catch (const engine::EngineError& error) {
         printLine("Error saving agreement: " + error.text());
         m_messageBar->showMessage(QStringLiteral("Error saving agreement. Please try again."));
@@ -108,9 +103,9 @@ void AgreementPage::agree() {
     m_navigator->replaceTop(m_makeLoginPage());
 }
 
-AgreementChecker::AgreementChecker(PreferencesStore& store, ui::Navigator* navigator,
+AgreementChecker::AgreementChecker(services::SettingsService& settings, ui::Navigator* navigator,
                                    ui::MessageBar* messageBar, PageFactory makeLoginPage)
-    : m_store(store)
+    : m_settings(settings)
     , m_layout(new QStackedLayout(this))
     , m_navigator(navigator)
     , m_messageBar(messageBar)
@@ -134,13 +129,13 @@ AgreementChecker::AgreementChecker(PreferencesStore& store, ui::Navigator* navig
 void AgreementChecker::checkAgreement() {
     bool accepted = false;
     try {
-        accepted = m_store.getBool(keys::agreed).value_or(keys::agreedDefault);
+        accepted = m_settings.agreed();
     } catch (const std::exception& error) {
         printLine(std::string("Error in checkAgreement: ") + error.what());
     }
     QWidget* next = accepted
                         ? m_makeLoginPage()
-                        : new AgreementPage(m_store, m_navigator, m_messageBar, m_makeLoginPage);
+                        : new AgreementPage(m_settings, m_navigator, m_messageBar, m_makeLoginPage);
     m_layout->addWidget(next);
     m_layout->setCurrentWidget(next);
 }

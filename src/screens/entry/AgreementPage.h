@@ -11,8 +11,8 @@ class MessageBar;
 class Navigator;
 } // namespace selvarin::ui
 
-namespace selvarin::records {
-class PreferencesStore;
+namespace selvarin::services {
+class SettingsService;
 }
 
 namespace selvarin::screens {
@@ -23,7 +23,7 @@ using PageFactory = std::function<QWidget*()>;
 class AgreementPage final : public QWidget {
     Q_OBJECT
 public:
-    AgreementPage(records::PreferencesStore& store, ui::Navigator* navigator,
+    AgreementPage(services::SettingsService& settings, ui::Navigator* navigator,
                   ui::MessageBar* messageBar, PageFactory makeLoginPage);
 
     // The two documents on the maker's web site.
@@ -33,7 +33,7 @@ public:
 private:
     void agree();
 
-    records::PreferencesStore& m_store;
+    services::SettingsService& m_settings;
     ui::Navigator* m_navigator;
     ui::MessageBar* m_messageBar;
     PageFactory m_makeLoginPage;
@@ -44,13 +44,13 @@ private:
 class AgreementChecker final : public QWidget {
     Q_OBJECT
 public:
-    AgreementChecker(records::PreferencesStore& store, ui::Navigator* navigator,
+    AgreementChecker(services::SettingsService& settings, ui::Navigator* navigator,
                      ui::MessageBar* messageBar, PageFactory makeLoginPage);
 
 private:
     void checkAgreement();
 
-    records::PreferencesStore& m_store;
+    services::SettingsService& m_settings;
     QStackedLayout* m_layout;
     ui::Navigator* m_navigator;
     ui::MessageBar* m_messageBar;

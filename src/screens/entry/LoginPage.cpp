@@ -3,15 +3,12 @@
 #include "screens/common/SessionControls.h"
 #include "screens/entry/PasswordDialog.h"
 
-#include "engine/Console.h"
-#include "records/AppPaths.h"
-#include "records/PreferenceKeys.h"
-#include "records/PreferencesStore.h"
+#include "engine/base/Console.h"
 #include "services/AppServices.h"
 #include "ui/AppBar.h"
 #include "ui/MaskedField.h"
 #include "ui/Navigator.h"
-#include "ui/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <QCoroTask>
 #include <QFileInfo>
@@ -33,18 +30,12 @@ QLabel* fieldLabel(const QString& text) {
 
 const QString noAccountYet = QStringLiteral("No account yet — use Set or Change Account Password");
 
-// Neither the account in the preferences nor a users file: nobody can log in yet.
-bool accountExists(const records::PreferencesStore& store) {
-    return store.getString(records::keys::accountPasswordHash) ||
-           QFileInfo::exists(records::AppPaths::usersFile());
-}
-
 QCoro::Task<void> runPasswordChange(services::AppServices* services, QPointer<LoginPage> page,
                                     QLabel* error) {
     QCoro::Task<void> dialog = showChangePasswordDialog(services->accounts(), page);
     co_await std::move(dialog);
     // The pointer to account creation is wrong once an account exists.
-    if (page && error->text() == noAccountYet && accountExists(services->store())) {
+    if (page && error->text() == noAccountYet && services->accounts().accountExists()) {
         error->clear();
         error->hide();
     }
@@ -61,7 +52,7 @@ QCoro::Task<void> runLogin(services::AppServices* services, QPointer<LoginPage> 
     button->setEnabled(true);
     if (!result.success) {
         error->setText(result.message == services::accountText::invalidCredentials &&
-                               !accountExists(services->store())
+                               !services->accounts().accountExists()
                            ? noAccountYet
                            : result.message);
         error->setVisible(!result.message.isEmpty());
@@ -120,7 +111,7 @@ LoginPage::LoginPage(services::AppServices& services, SessionControls& session,
     body->addStretch();
     layout->addLayout(body, 1);
 
-    if (const auto account = m_services.store().getString(records::keys::accountUserName)) {
+    if (const auto account = m_services.accounts().storedUserName()) {
         m_userName->setText(*account);
     }
     connect(m_loginButton, &QPushButton::clicked, this, &LoginPage::login);

@@ -1,11 +1,11 @@
 #include "screens/entry/PasswordDialog.h"
 
-#include "engine/Console.h"
-#include "services/AccountService.h"
-#include "ui/DialogAwaiter.h"
-#include "ui/Icons.h"
+#include "engine/base/Console.h"
+#include "services/accounts/AccountService.h"
 #include "ui/MaskedField.h"
-#include "ui/Theme.h"
+#include "ui/dialogs/DialogAwaiter.h"
+#include "ui/look/Icons.h"
+#include "ui/look/Theme.h"
 
 #include <QCoroTimer>
 #include <QDialog>

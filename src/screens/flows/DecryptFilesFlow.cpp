@@ -1,19 +1,18 @@
 #include "screens/flows/DecryptFilesFlow.h"
 
 #include "screens/common/ScreenText.h"
-#include "screens/flows/EncryptionSelection.h"
-#include "screens/logs/ActivityLog.h"
+#include "services/files/EncryptionSelection.h"
+#include "services/logs/ActivityLog.h"
 
-#include "engine/AdvancedEncryptionService.h"
-#include "engine/Console.h"
-#include "engine/EngineError.h"
-#include "engine/FileIdentity.h"
-#include "engine/FileSystemValidator.h"
-#include "records/PreferencesStore.h"
+#include "engine/base/Console.h"
+#include "engine/base/EngineError.h"
+#include "engine/files/FileIdentity.h"
+#include "engine/files/FileSystemValidator.h"
+#include "engine/format/AdvancedEncryptionService.h"
 #include "services/AppServices.h"
-#include "services/AutoEncryptionService.h"
 #include "services/WorkerCall.h"
-#include "ui/UserPrompts.h"
+#include "services/autoencryption/AutoEncryptionService.h"
+#include "ui/dialogs/UserPrompts.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -154,8 +153,9 @@ QStringList bulleted(const QStringList& lines, const QString& bullet) {
 
 } // namespace
 
-DecryptFilesFlow::DecryptFilesFlow(services::AppServices& services, ActivityLog& activityLog,
-                                   ui::UserPrompts& prompts, QObject* screen)
+DecryptFilesFlow::DecryptFilesFlow(services::AppServices& services,
+                                   services::ActivityLog& activityLog, ui::UserPrompts& prompts,
+                                   QObject* screen)
     : m_services(services)
     , m_activityLog(activityLog)
     , m_prompts(prompts)
@@ -190,10 +190,10 @@ QCoro::Task<void> DecryptFilesFlow::run() {
 }
 
 QCoro::Task<bool> DecryptFilesFlow::prepare() {
-    m_lockout.emplace(m_services.store(), m_services.timings().lockoutBlock);
+    m_lockout.emplace(m_services.decryptionLockout());
     if (const std::optional<qint64> minutes = m_lockout->blockedMinutes(now())) {
-        m_prompts.showToneMessage(DecryptionLockout::blockedText(*minutes), ui::MessageTone::error,
-                                  5000);
+        m_prompts.showToneMessage(services::DecryptionLockout::blockedText(*minutes),
+                                  ui::MessageTone::error, 5000);
         co_return false;
     }
 
@@ -375,8 +375,8 @@ QString DecryptFilesFlow::attemptsWarning() const {
     }
     return QStringLiteral("Failed attempts: %1/%2 (%3 remaining)")
         .arg(count)
-        .arg(DecryptionLockout::maxAttempts)
-        .arg(DecryptionLockout::maxAttempts - count);
+        .arg(services::DecryptionLockout::maxAttempts)
+        .arg(services::DecryptionLockout::maxAttempts - count);
 }
 
 QCoro::Task<ui::KeyCheckOutcome> DecryptFilesFlow::checkKey(QString key) {
@@ -412,9 +412,9 @@ QCoro::Task<ui::KeyCheckOutcome> DecryptFilesFlow::checkKey(QString key) {
         count = m_lockout->failedAttempts();
     }
     outcome.attemptsWarning = attemptsWarning();
-    if (count < DecryptionLockout::maxAttempts) {
+    if (count < services::DecryptionLockout::maxAttempts) {
         outcome.error = QStringLiteral("Invalid key. Attempts remaining: %1")
-                            .arg(DecryptionLockout::maxAttempts - count);
+                            .arg(services::DecryptionLockout::maxAttempts - count);
     } else {
         outcome.error = QStringLiteral("Too many failed attempts. Access blocked for 5 minutes.");
         outcome.closeAfterMs = static_cast<int>(m_services.timings().lockedDialogClose.count());
@@ -515,8 +515,9 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
     static_cast<void>(shown);
 }
 
-QCoro::Task<void> decryptSelectedFiles(services::AppServices& services, ActivityLog& activityLog,
-                                       ui::UserPrompts& prompts, QObject* screen) {
+QCoro::Task<void> decryptSelectedFiles(services::AppServices& services,
+                                       services::ActivityLog& activityLog, ui::UserPrompts& prompts,
+                                       QObject* screen) {
     DecryptFilesFlow flow(services, activityLog, prompts, screen);
     QCoro::Task<void> running = flow.run();
     co_await std::move(running);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "screens/common/DecryptionLockout.h"
 #include "screens/flows/FileBatchProgress.h"
+#include "services/files/DecryptionLockout.h"
 
-#include "ui/PromptContent.h"
+#include "ui/dialogs/PromptContent.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -16,12 +16,11 @@ class UserPrompts;
 }
 
 namespace selvarin::services {
+class ActivityLog;
 class AppServices;
-}
+} // namespace selvarin::services
 
 namespace selvarin::screens {
-
-class ActivityLog;
 
 // The user-driven decryption of picked containers, run from the home screen: lockout check,
 // picking, validation, a note about files in watched folders, a key checked against the first
@@ -32,7 +31,7 @@ class ActivityLog;
 class DecryptFilesFlow final {
 public:
     // screen: the page the dialogs belong to (must not be null); prompts must live as long as it.
-    DecryptFilesFlow(services::AppServices& services, ActivityLog& activityLog,
+    DecryptFilesFlow(services::AppServices& services, services::ActivityLog& activityLog,
                      ui::UserPrompts& prompts, QObject* screen);
 
     QCoro::Task<void> run();
@@ -48,10 +47,10 @@ private:
     QCoro::Task<void> decryptAll();
 
     services::AppServices& m_services;
-    ActivityLog& m_activityLog;
+    services::ActivityLog& m_activityLog;
     ui::UserPrompts& m_prompts;
     QPointer<QObject> m_screen;
-    std::optional<DecryptionLockout> m_lockout;
+    std::optional<services::DecryptionLockout> m_lockout;
 
     QStringList m_files;       // full paths to decrypt
     QStringList m_replaceable; // of m_files, those whose existing plain file the user gave up
@@ -63,7 +62,8 @@ private:
 };
 
 // The "Decrypt File" button's flow.
-QCoro::Task<void> decryptSelectedFiles(services::AppServices& services, ActivityLog& activityLog,
-                                       ui::UserPrompts& prompts, QObject* screen);
+QCoro::Task<void> decryptSelectedFiles(services::AppServices& services,
+                                       services::ActivityLog& activityLog, ui::UserPrompts& prompts,
+                                       QObject* screen);
 
 } // namespace selvarin::screens

@@ -1,19 +1,19 @@
 #include "screens/flows/EncryptFilesFlow.h"
 
-#include "screens/browser/ManuallyEncryptedFiles.h"
 #include "screens/common/ScreenText.h"
 #include "screens/common/StopWhenGone.h"
-#include "screens/flows/EncryptionSelection.h"
-#include "screens/logs/ActivityLog.h"
+#include "services/files/EncryptionSelection.h"
+#include "services/files/ManuallyEncryptedFiles.h"
+#include "services/logs/ActivityLog.h"
 
-#include "engine/AdvancedEncryptionService.h"
-#include "engine/Console.h"
-#include "engine/EngineError.h"
-#include "engine/FileIdentity.h"
+#include "engine/base/Console.h"
+#include "engine/base/EngineError.h"
+#include "engine/files/FileIdentity.h"
+#include "engine/format/AdvancedEncryptionService.h"
 #include "services/AppServices.h"
-#include "services/HiddenFilesService.h"
 #include "services/WorkerCall.h"
-#include "ui/UserPrompts.h"
+#include "services/hidden/HiddenFilesService.h"
+#include "ui/dialogs/UserPrompts.h"
 
 #include <QFileInfo>
 
@@ -100,9 +100,9 @@ Deletion deleteOriginal(const QString& original, const QString& container,
 
 } // namespace
 
-EncryptFilesFlow::EncryptFilesFlow(services::AppServices& services, ActivityLog& activityLog,
-                                   ui::UserPrompts& prompts, QObject* screen,
-                                   std::function<void()> refreshEncryptedFiles)
+EncryptFilesFlow::EncryptFilesFlow(services::AppServices& services,
+                                   services::ActivityLog& activityLog, ui::UserPrompts& prompts,
+                                   QObject* screen, std::function<void()> refreshEncryptedFiles)
     : m_services(services)
     , m_activityLog(activityLog)
     , m_prompts(prompts)
@@ -160,11 +160,11 @@ QCoro::Task<void> EncryptFilesFlow::encryptPicked(QString key) {
         co_return;
     }
 
-    std::function<EncryptionSelection(const ProgressReport&)> sort =
-        [paths](const ProgressReport&) { return EncryptionSelection::classify(paths); };
-    QCoro::Task<EncryptionSelection> sorting =
-        runOnWorker<EncryptionSelection>(m_services.pools().screenWork(), std::move(sort));
-    const EncryptionSelection selection = co_await std::move(sorting);
+    std::function<services::EncryptionSelection(const ProgressReport&)> sort =
+        [paths](const ProgressReport&) { return services::EncryptionSelection::classify(paths); };
+    QCoro::Task<services::EncryptionSelection> sorting = runOnWorker<services::EncryptionSelection>(
+        m_services.pools().screenWork(), std::move(sort));
+    const services::EncryptionSelection selection = co_await std::move(sorting);
     if (!alive()) {
         co_return;
     }
@@ -427,15 +427,16 @@ QCoro::Task<void> EncryptFilesFlow::offerHiding() {
 
 void EncryptFilesFlow::registerContainers() {
     for (const MadeContainer& made : m_containers) {
-        ManuallyEncryptedFiles::add(made.container);
+        services::ManuallyEncryptedFiles::add(made.container);
     }
     if (m_refreshEncryptedFiles && alive()) {
         m_refreshEncryptedFiles();
     }
 }
 
-QCoro::Task<void> encryptSelectedFiles(services::AppServices& services, ActivityLog& activityLog,
-                                       ui::UserPrompts& prompts, QObject* screen,
+QCoro::Task<void> encryptSelectedFiles(services::AppServices& services,
+                                       services::ActivityLog& activityLog, ui::UserPrompts& prompts,
+                                       QObject* screen,
                                        std::function<void()> refreshEncryptedFiles) {
     EncryptFilesFlow flow(services, activityLog, prompts, screen, std::move(refreshEncryptedFiles));
     QCoro::Task<void> running = flow.run();

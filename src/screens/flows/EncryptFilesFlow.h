@@ -2,7 +2,7 @@
 
 #include "screens/flows/FileBatchProgress.h"
 
-#include "engine/FileIdentity.h"
+#include "engine/files/FileIdentity.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -17,12 +17,11 @@ class UserPrompts;
 }
 
 namespace selvarin::services {
+class ActivityLog;
 class AppServices;
-}
+} // namespace selvarin::services
 
 namespace selvarin::screens {
-
-class ActivityLog;
 
 // The user-driven encryption of picked files, run from the home screen: warning, key, picking,
 // sorting out what must not be encrypted, confirmation, encryption in workers with progress,
@@ -34,7 +33,7 @@ class EncryptFilesFlow final {
 public:
     // screen: the page the dialogs belong to (must not be null); prompts must live as long as it.
     // refreshEncryptedFiles: called when the list of containers changed (may be empty).
-    EncryptFilesFlow(services::AppServices& services, ActivityLog& activityLog,
+    EncryptFilesFlow(services::AppServices& services, services::ActivityLog& activityLog,
                      ui::UserPrompts& prompts, QObject* screen,
                      std::function<void()> refreshEncryptedFiles);
 
@@ -54,7 +53,7 @@ private:
     void registerContainers();
 
     services::AppServices& m_services;
-    ActivityLog& m_activityLog;
+    services::ActivityLog& m_activityLog;
     ui::UserPrompts& m_prompts;
     QPointer<QObject> m_screen;
     std::function<void()> m_refreshEncryptedFiles;
@@ -73,8 +72,9 @@ private:
 };
 
 // The "Encrypt File" button's flow.
-QCoro::Task<void> encryptSelectedFiles(services::AppServices& services, ActivityLog& activityLog,
-                                       ui::UserPrompts& prompts, QObject* screen,
+QCoro::Task<void> encryptSelectedFiles(services::AppServices& services,
+                                       services::ActivityLog& activityLog, ui::UserPrompts& prompts,
+                                       QObject* screen,
                                        std::function<void()> refreshEncryptedFiles = {});
 
 } // namespace selvarin::screens

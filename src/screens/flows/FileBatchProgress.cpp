@@ -1,6 +1,6 @@
 #include "screens/flows/FileBatchProgress.h"
 
-#include "ui/UserPrompts.h"
+#include "ui/dialogs/UserPrompts.h"
 
 #include <algorithm>
 

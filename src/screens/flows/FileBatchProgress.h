@@ -2,7 +2,7 @@
 
 #include "screens/flows/ProgressEasing.h"
 
-#include "ui/PromptContent.h"
+#include "ui/dialogs/PromptContent.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

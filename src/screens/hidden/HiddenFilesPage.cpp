@@ -5,21 +5,20 @@
 #include "screens/common/PageParts.h"
 #include "screens/common/ScreenText.h"
 #include "screens/common/StopWhenGone.h"
-#include "screens/hidden/FolderTree.h"
+#include "services/hidden/FolderTree.h"
 
-#include "engine/Console.h"
-#include "engine/EngineError.h"
-#include "engine/PathText.h"
-#include "records/AppPaths.h"
+#include "engine/base/Console.h"
+#include "engine/base/EngineError.h"
+#include "engine/base/PathText.h"
 #include "services/AppServices.h"
 #include "services/WorkerCall.h"
 #include "ui/AppBar.h"
-#include "ui/Icons.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
-#include "ui/PromptContent.h"
-#include "ui/Theme.h"
-#include "ui/UserPrompts.h"
+#include "ui/dialogs/PromptContent.h"
+#include "ui/dialogs/UserPrompts.h"
+#include "ui/look/Icons.h"
+#include "ui/look/Theme.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -96,12 +95,12 @@ QLabel* smallText(QLabel* label, const QString& objectName) {
 }
 
 QCoro::Task<QStringList> listFolderTree(QThreadPool* worker, QString folder) {
-    const QString storage = records::AppPaths::storageFolder();
+    const QString storage = services::HiddenFilesService::storageFolder();
     // The storage folder is left out: its files are hidden already, and hiding them again would
     // only chain their registry entries.
     QCoro::Task<QStringList> walk = services::runOnWorker<QStringList>(
         worker, [folder, storage](const services::ProgressReport&) {
-            return FolderTree::filesUnder(folder, storage);
+            return services::FolderTree::filesUnder(folder, storage);
         });
     co_return co_await std::move(walk);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "screens/common/ActionRunner.h"
-#include "services/HiddenFilesService.h"
+#include "services/hidden/HiddenFilesService.h"
 
 #include "ui/MessageBar.h"
 #include <QCoroTask>

@@ -2,11 +2,11 @@
 
 #include "screens/common/SessionControls.h"
 
-#include "engine/Console.h"
-#include "ui/DialogAwaiter.h"
+#include "engine/base/Console.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
-#include "ui/OutsideClick.h"
+#include "ui/dialogs/DialogAwaiter.h"
+#include "ui/dialogs/OutsideClick.h"
 
 #include <QButtonGroup>
 #include <QCoroTask>

@@ -3,7 +3,7 @@
 #include "screens/common/SessionControls.h"
 #include "screens/home/AutoLogoutDialog.h"
 
-#include "engine/Console.h"
+#include "engine/base/Console.h"
 #include "screens/autoencryption/AutoEncryptionPage.h"
 #include "screens/browser/EncryptedFilesPage.h"
 #include "screens/flows/DecryptFilesFlow.h"
@@ -14,12 +14,12 @@
 #include "screens/reset/ResetAppDataDialog.h"
 #include "services/AppServices.h"
 #include "ui/AppBar.h"
-#include "ui/DialogAwaiter.h"
-#include "ui/Icons.h"
 #include "ui/Navigator.h"
-#include "ui/OutsideClick.h"
-#include "ui/Theme.h"
-#include "ui/UserPrompts.h"
+#include "ui/dialogs/DialogAwaiter.h"
+#include "ui/dialogs/OutsideClick.h"
+#include "ui/dialogs/UserPrompts.h"
+#include "ui/look/Icons.h"
+#include "ui/look/Theme.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -83,7 +83,7 @@ QCoro::Task<void> askReturnToLogin(QPointer<HomePage> page, std::function<void()
 } // namespace
 
 HomePage::HomePage(const QString& userName, services::AppServices& services,
-                   OpenedPlaintextFiles& openedFiles, ActivityLog& activityLog,
+                   services::OpenedPlaintextFiles& openedFiles, services::ActivityLog& activityLog,
                    ui::Navigator* navigator, ui::MessageBar* messageBar, ui::UserPrompts& prompts,
                    SessionControls& session, LoginFactory makeLoginPage)
     : m_services(services)

@@ -15,13 +15,13 @@ class UserPrompts;
 } // namespace selvarin::ui
 
 namespace selvarin::services {
+class ActivityLog;
+class OpenedPlaintextFiles;
 class AppServices;
-}
+} // namespace selvarin::services
 
 namespace selvarin::screens {
 
-class ActivityLog;
-class OpenedPlaintextFiles;
 class SessionControls;
 
 // The screen a login opens and the hub of the program: the encrypt and decrypt flows, the
@@ -34,9 +34,9 @@ class HomePage final : public QWidget {
 public:
     using LoginFactory = std::function<QWidget*()>;
     HomePage(const QString& userName, services::AppServices& services,
-             OpenedPlaintextFiles& openedFiles, ActivityLog& activityLog, ui::Navigator* navigator,
-             ui::MessageBar* messageBar, ui::UserPrompts& prompts, SessionControls& session,
-             LoginFactory makeLoginPage);
+             services::OpenedPlaintextFiles& openedFiles, services::ActivityLog& activityLog,
+             ui::Navigator* navigator, ui::MessageBar* messageBar, ui::UserPrompts& prompts,
+             SessionControls& session, LoginFactory makeLoginPage);
     ~HomePage() override;
 
 protected:
@@ -52,8 +52,8 @@ private:
     QCoro::Task<void> resetAppData();
 
     services::AppServices& m_services;
-    OpenedPlaintextFiles& m_openedFiles;
-    ActivityLog& m_activityLog;
+    services::OpenedPlaintextFiles& m_openedFiles;
+    services::ActivityLog& m_activityLog;
     ui::Navigator* m_navigator;
     ui::MessageBar* m_messageBar;
     ui::UserPrompts& m_prompts;

@@ -1,6 +1,6 @@
 #include "screens/logs/ActionStyle.h"
 
-#include "ui/Theme.h"
+#include "ui/look/Theme.h"
 
 namespace selvarin::screens {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Icons.h"
+#include "ui/look/Icons.h"
 
 #include <QColor>
 #include <QString>

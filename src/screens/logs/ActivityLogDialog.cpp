@@ -1,13 +1,13 @@
 #include "screens/logs/ActivityLogDialog.h"
 
 #include "screens/logs/ActionStyle.h"
-#include "ui/Icons.h"
+#include "ui/look/Icons.h"
 
-#include "ui/DialogAwaiter.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
-#include "ui/OutsideClick.h"
-#include "ui/Theme.h"
+#include "ui/dialogs/DialogAwaiter.h"
+#include "ui/dialogs/OutsideClick.h"
+#include "ui/look/Theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -52,7 +52,7 @@ QWidget* emptyState() {
     return box;
 }
 
-QWidget* card(const ActivityLogEntry& entry, const QDateTime& now) {
+QWidget* card(const services::ActivityLogEntry& entry, const QDateTime& now) {
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("activityCard"));
     frame->setFrameShape(QFrame::StyledPanel);
@@ -70,7 +70,7 @@ QWidget* card(const ActivityLogEntry& entry, const QDateTime& now) {
         label(entry.fileName, QStringLiteral("fileName"), QStringLiteral("font-weight: bold;")));
     text->addWidget(label(entry.actions.join(QStringLiteral(", ")), QStringLiteral("actions")));
     text->addWidget(label(
-        ActivityLog::relativeTime(entry.timestamp, now), QStringLiteral("relativeTime"),
+        services::ActivityLog::relativeTime(entry.timestamp, now), QStringLiteral("relativeTime"),
         ui::theme::textColorStyle(ui::theme::secondaryText) + QStringLiteral(" font-size: 11px;")));
     if (entry.actionDetails) {
         for (const auto& [key, value] : *entry.actionDetails) {
@@ -84,14 +84,14 @@ QWidget* card(const ActivityLogEntry& entry, const QDateTime& now) {
     return frame;
 }
 
-QWidget* entryList(const std::vector<ActivityLogEntry>& entries, const QDateTime& now) {
+QWidget* entryList(const std::vector<services::ActivityLogEntry>& entries, const QDateTime& now) {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("activityList"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* inner = new QWidget;
     auto* layout = new QVBoxLayout(inner);
-    for (const ActivityLogEntry& entry : entries) {
+    for (const services::ActivityLogEntry& entry : entries) {
         layout->addWidget(card(entry, now));
     }
     layout->addStretch();
@@ -101,8 +101,8 @@ QWidget* entryList(const std::vector<ActivityLogEntry>& entries, const QDateTime
 
 } // namespace
 
-ActivityLogDialog::ActivityLogDialog(const std::vector<ActivityLogEntry>& entries, QWidget* parent,
-                                     const QDateTime& now)
+ActivityLogDialog::ActivityLogDialog(const std::vector<services::ActivityLogEntry>& entries,
+                                     QWidget* parent, const QDateTime& now)
     : QDialog(parent) {
     setObjectName(QStringLiteral("activityLogDialog"));
     setWindowTitle(QStringLiteral("Activity Log"));
@@ -139,7 +139,7 @@ ActivityLogDialog::ActivityLogDialog(const std::vector<ActivityLogEntry>& entrie
 }
 
 QCoro::Task<void> ActivityLogDialog::showLog(ui::Navigator* navigator, ui::MessageBar* messageBar,
-                                             ActivityLog& log) {
+                                             services::ActivityLog& log) {
     if (navigator == nullptr) {
         co_return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/logs/ActivityLog.h"
+#include "services/logs/ActivityLog.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -20,13 +20,13 @@ namespace selvarin::screens {
 class ActivityLogDialog final : public QDialog {
     Q_OBJECT
 public:
-    ActivityLogDialog(const std::vector<ActivityLogEntry>& entries, QWidget* parent,
+    ActivityLogDialog(const std::vector<services::ActivityLogEntry>& entries, QWidget* parent,
                       const QDateTime& now = QDateTime::currentDateTime());
 
     // The home screen's "Activity Log" action, over the navigator; "Clear Log" empties log and
     // says so in the message bar.
     static QCoro::Task<void> showLog(ui::Navigator* navigator, ui::MessageBar* messageBar,
-                                     ActivityLog& log);
+                                     services::ActivityLog& log);
 };
 
 } // namespace selvarin::screens

@@ -1,15 +1,14 @@
 #include "screens/logs/LoginHistoryDialog.h"
 
-#include "ui/Icons.h"
+#include "ui/look/Icons.h"
 
-#include "engine/Console.h"
-#include "engine/EngineError.h"
-#include "records/AppPaths.h"
-#include "ui/DialogAwaiter.h"
+#include "engine/base/Console.h"
+#include "engine/base/EngineError.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
-#include "ui/OutsideClick.h"
-#include "ui/Theme.h"
+#include "ui/dialogs/DialogAwaiter.h"
+#include "ui/dialogs/OutsideClick.h"
+#include "ui/look/Theme.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -21,19 +20,19 @@ namespace selvarin::screens {
 
 namespace {
 
-QString rowText(const LoginHistoryRow& row) {
+QString rowText(const services::LoginHistoryRow& row) {
     switch (row.kind) {
-    case LoginHistoryRow::Kind::invalid:
+    case services::LoginHistoryRow::Kind::invalid:
         return QStringLiteral("Invalid entry");
-    case LoginHistoryRow::Kind::corrupted:
+    case services::LoginHistoryRow::Kind::corrupted:
         printLine("Error rendering history item: " + row.problem.toStdString());
         return QStringLiteral("Error: corrupted entry");
-    case LoginHistoryRow::Kind::login:
+    case services::LoginHistoryRow::Kind::login:
         break;
     }
     return QStringLiteral("User: %1\nTime: %2")
-        .arg(row.userName,
-             LoginHistory::formatTimestamp(row.timestamp.value_or(QStringLiteral("Unknown time"))));
+        .arg(row.userName, services::LoginHistory::formatTimestamp(
+                               row.timestamp.value_or(QStringLiteral("Unknown time"))));
 }
 
 void showMessage(const QPointer<ui::MessageBar>& messageBar, const QString& text) {
@@ -44,7 +43,8 @@ void showMessage(const QPointer<ui::MessageBar>& messageBar, const QString& text
 
 } // namespace
 
-LoginHistoryDialog::LoginHistoryDialog(const std::vector<LoginHistoryRow>& rows, QWidget* parent)
+LoginHistoryDialog::LoginHistoryDialog(const std::vector<services::LoginHistoryRow>& rows,
+                                       QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("loginHistoryDialog"));
     setWindowTitle(QStringLiteral("Login History"));
@@ -58,7 +58,7 @@ LoginHistoryDialog::LoginHistoryDialog(const std::vector<LoginHistoryRow>& rows,
     const QIcon person(ui::drawScreenIcon(ui::ScreenIcon::person, ui::theme::accentLine, 48));
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         auto* item = new QListWidgetItem(rowText(*row), list);
-        if (row->kind == LoginHistoryRow::Kind::login) {
+        if (row->kind == services::LoginHistoryRow::Kind::login) {
             item->setIcon(person);
         }
     }
@@ -79,11 +79,11 @@ QCoro::Task<void> LoginHistoryDialog::view(QThreadPool* records, ui::Navigator* 
     const QPointer<ui::MessageBar> bar(messageBar);
     std::string failure;
     try {
-        const QString path = records::AppPaths::loginHistoryFile();
+        const QString path = services::LoginHistory::file();
         printLine("Reading login history from: " + path.toStdString());
-        QCoro::Task<std::optional<std::vector<LoginHistoryRow>>> load =
-            LoginHistory::load(records, path);
-        const std::optional<std::vector<LoginHistoryRow>> rows = co_await std::move(load);
+        QCoro::Task<std::optional<std::vector<services::LoginHistoryRow>>> load =
+            services::LoginHistory::load(records, path);
+        const std::optional<std::vector<services::LoginHistoryRow>> rows = co_await std::move(load);
         if (!rows) {
             printLine("Login history file does not exist");
             showMessage(bar, QStringLiteral("No login history available"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/logs/LoginHistory.h"
+#include "services/accounts/LoginHistory.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -20,7 +20,7 @@ class LoginHistoryDialog final : public QDialog {
     Q_OBJECT
 public:
     // rows oldest first, as in the file.
-    LoginHistoryDialog(const std::vector<LoginHistoryRow>& rows, QWidget* parent);
+    LoginHistoryDialog(const std::vector<services::LoginHistoryRow>& rows, QWidget* parent);
 
     // The home screen's "Login History": reads the file off the user-interface thread, then
     // shows the dialog over the navigator, or says in the message bar why there is nothing to

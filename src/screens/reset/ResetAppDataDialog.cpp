@@ -1,17 +1,17 @@
 #include "screens/reset/ResetAppDataDialog.h"
 
-#include "screens/reset/AppDataReset.h"
 #include "services/AppServices.h"
-#include "ui/Icons.h"
+#include "services/accounts/AppDataReset.h"
+#include "ui/look/Icons.h"
 
-#include "engine/Console.h"
-#include "engine/EngineError.h"
-#include "ui/DialogAwaiter.h"
+#include "engine/base/Console.h"
+#include "engine/base/EngineError.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
-#include "ui/OutsideClick.h"
 #include "ui/ScrollingBody.h"
-#include "ui/Theme.h"
+#include "ui/dialogs/DialogAwaiter.h"
+#include "ui/dialogs/OutsideClick.h"
+#include "ui/look/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,7 +96,8 @@ QCoro::Task<bool> ResetAppDataDialog::run(services::AppServices& services, ui::N
         co_return false;
     }
     const QPointer<ui::MessageBar> bar(messageBar);
-    auto* dialog = new ResetAppDataDialog(navigator, AppDataReset::keepsHiddenFilesRegistry());
+    auto* dialog =
+        new ResetAppDataDialog(navigator, services::AppDataReset::keepsHiddenFilesRegistry());
     navigator->track(dialog);
     ui::rejectOnOutsideClick(dialog, navigator);
     if (co_await ui::openAndAwait(dialog) != QDialog::Accepted) {
@@ -105,7 +106,7 @@ QCoro::Task<bool> ResetAppDataDialog::run(services::AppServices& services, ui::N
     std::optional<std::string> failure;
     try {
         QCoro::Task<void> reset =
-            AppDataReset::runInBackground(services.store(), services.autoEncryption());
+            services::AppDataReset::runInBackground(services.store(), services.autoEncryption());
         co_await std::move(reset);
     } catch (const std::exception& error) {
         failure = engine::errorText(error);

@@ -1,6 +1,6 @@
 #include "support/PageHost.h"
 
-#include "engine/AdvancedEncryptionService.h"
+#include "engine/format/AdvancedEncryptionService.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
 #include "records/RecordPassphrases.h"
@@ -9,7 +9,7 @@
 #include "screens/autoencryption/FolderKeyDialog.h"
 #include "screens/autoencryption/WatchLogDialog.h"
 #include "screens/common/PageParts.h"
-#include "services/AutoEncryptionService.h"
+#include "services/autoencryption/AutoEncryptionService.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
 #include "support/TestServices.h"

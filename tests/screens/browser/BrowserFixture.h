@@ -1,14 +1,14 @@
 #pragma once
 
 #include "screens/browser/EncryptedFilesBrowser.h"
-#include "screens/browser/ManuallyEncryptedFiles.h"
-#include "screens/browser/OpenedPlaintextFiles.h"
+#include "services/files/ManuallyEncryptedFiles.h"
+#include "services/files/OpenedPlaintextFiles.h"
 
-#include "engine/AdvancedEncryptionService.h"
+#include "engine/format/AdvancedEncryptionService.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
-#include "services/AutoEncryptionService.h"
-#include "services/HiddenFilesService.h"
+#include "services/autoencryption/AutoEncryptionService.h"
+#include "services/hidden/HiddenFilesService.h"
 #include "ui/Navigator.h"
 
 #include "support/Eventually.h"
@@ -51,7 +51,7 @@ protected:
     TempDir settings; // the store apart from dir, whose listing the tests compare
     TestServices env;
     services::AppServices& services = env.services;
-    screens::OpenedPlaintextFiles openedFiles;
+    services::OpenedPlaintextFiles openedFiles;
     QWidget window;
     ui::Navigator* navigator = new ui::Navigator(&window);
     ScriptedPrompts prompts;
@@ -60,8 +60,8 @@ protected:
         : env(settings.file("prefs.ini"), timings) {}
 
     void SetUp() override {
-        for (const QString& path : screens::ManuallyEncryptedFiles::paths()) {
-            screens::ManuallyEncryptedFiles::remove(path);
+        for (const QString& path : services::ManuallyEncryptedFiles::paths()) {
+            services::ManuallyEncryptedFiles::remove(path);
         }
         (new QVBoxLayout(&window))->addWidget(navigator);
         window.resize(800, 600);

@@ -1,13 +1,14 @@
-#include "screens/browser/ContainerNames.h"
 #include "screens/browser/FileSizeText.h"
 #include "screens/browser/FileStatusLine.h"
 #include "screens/browser/FileTypeIcon.h"
 #include "screens/browser/SessionKeysDialog.h"
-#include "ui/Theme.h"
+#include "services/files/ContainerPaths.h"
+#include "ui/look/Theme.h"
 
 #include <gtest/gtest.h>
 
 using namespace selvarin::screens;
+using selvarin::services::ContainerPaths;
 namespace theme = selvarin::ui::theme;
 using Type = FileTypeIcon::Type;
 
@@ -74,9 +75,9 @@ TEST(BrowserTables, NamesDerivedFromAContainerPath) {
         {"/x.encrypted/c.bin", "c.bin", "c.bin.decrypted", "/x/c.bin"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ContainerNames::fileName(c.path), c.fileName);
-        EXPECT_EQ(ContainerNames::plaintextName(c.path), c.plaintextName);
-        EXPECT_EQ(ContainerNames::originalPath(c.path), c.originalPath);
+        EXPECT_EQ(ContainerPaths::fileName(c.path), c.fileName);
+        EXPECT_EQ(ContainerPaths::plaintextName(c.path), c.plaintextName);
+        EXPECT_EQ(ContainerPaths::originalPath(c.path), c.originalPath);
     }
 }
 

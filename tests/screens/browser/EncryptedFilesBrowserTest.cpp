@@ -1,6 +1,6 @@
 #include "screens/browser/BrowserFixture.h"
 
-#include "screens/browser/OpenedPlaintextFiles.h"
+#include "services/files/OpenedPlaintextFiles.h"
 
 #include "support/Eventually.h"
 #include "support/FakeProgram.h"
@@ -13,8 +13,8 @@
 using namespace selvarin;
 using namespace selvarin::testing;
 using screens::EncryptedFilesBrowser;
-using screens::ManuallyEncryptedFiles;
 using services::HiddenFilesService;
+using services::ManuallyEncryptedFiles;
 namespace fs = std::filesystem;
 
 namespace {

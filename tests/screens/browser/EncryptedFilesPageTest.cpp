@@ -22,7 +22,7 @@ using screens::EncryptedFilesModel;
 using screens::EncryptedFilesPage;
 using screens::EncryptedFilesView;
 using screens::FileStatusLine;
-using screens::ManuallyEncryptedFiles;
+using services::ManuallyEncryptedFiles;
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
-#include "screens/common/DecryptionLockout.h"
 #include "screens/flows/DecryptFilesFlow.h"
-#include "screens/logs/ActivityLog.h"
-#include "services/AutoEncryptionService.h"
+#include "services/autoencryption/AutoEncryptionService.h"
+#include "services/files/DecryptionLockout.h"
+#include "services/logs/ActivityLog.h"
 
 #include <QDateTime>
 
@@ -18,10 +18,10 @@
 
 using namespace selvarin::testing;
 using selvarin::records::PreferencesStore;
-using selvarin::screens::ActivityLog;
-using selvarin::screens::DecryptionLockout;
 using selvarin::screens::decryptSelectedFiles;
+using selvarin::services::ActivityLog;
 using selvarin::services::AutoEncryptionService;
+using selvarin::services::DecryptionLockout;
 namespace keys = selvarin::records::keys;
 
 namespace {

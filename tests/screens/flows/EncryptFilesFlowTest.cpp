@@ -2,10 +2,10 @@
 #include "support/TaskRunner.h"
 #include "support/TestServices.h"
 
-#include "screens/browser/ManuallyEncryptedFiles.h"
 #include "screens/flows/EncryptFilesFlow.h"
-#include "screens/logs/ActivityLog.h"
-#include "services/HiddenFilesService.h"
+#include "services/files/ManuallyEncryptedFiles.h"
+#include "services/hidden/HiddenFilesService.h"
+#include "services/logs/ActivityLog.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <memory>
 
 using namespace selvarin::testing;
-using selvarin::screens::ActivityLog;
 using selvarin::screens::encryptSelectedFiles;
-using selvarin::screens::ManuallyEncryptedFiles;
+using selvarin::services::ActivityLog;
 using selvarin::services::HiddenFilesService;
+using selvarin::services::ManuallyEncryptedFiles;
 using selvarin::ui::MessageTone;
 
 namespace {

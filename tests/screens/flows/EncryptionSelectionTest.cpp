@@ -1,11 +1,11 @@
 #include "screens/flows/FlowTestSupport.h"
 
-#include "screens/flows/EncryptionSelection.h"
+#include "services/files/EncryptionSelection.h"
 
 #include <gtest/gtest.h>
 
 using namespace selvarin::testing;
-using selvarin::screens::EncryptionSelection;
+using selvarin::services::EncryptionSelection;
 
 TEST(EncryptionSelection, SortsEachFileByTheFirstRuleThatHolds) {
     TempDir dir;

@@ -4,7 +4,7 @@
 
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
-#include "ui/WidgetPrompts.h"
+#include "ui/dialogs/WidgetPrompts.h"
 
 #include <QApplication>
 #include <QLabel>

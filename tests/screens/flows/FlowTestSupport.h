@@ -3,7 +3,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
-#include "engine/AdvancedEncryptionService.h"
+#include "engine/format/AdvancedEncryptionService.h"
 
 #include <QObject>
 #include <QString>

@@ -11,8 +11,8 @@
 
 using namespace selvarin::testing;
 using selvarin::screens::ActionStyle;
-using selvarin::screens::ActivityLog;
 using selvarin::screens::ActivityLogDialog;
+using selvarin::services::ActivityLog;
 using selvarin::ui::ScreenIcon;
 
 namespace {

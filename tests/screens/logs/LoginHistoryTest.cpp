@@ -2,8 +2,8 @@
 // every way it can have nothing to show.
 #include "support/PageHost.h"
 
-#include "screens/logs/LoginHistory.h"
 #include "screens/logs/LoginHistoryDialog.h"
+#include "services/accounts/LoginHistory.h"
 
 #include "records/AppPaths.h"
 #include "records/RecordPassphrases.h"
@@ -24,8 +24,8 @@ using namespace selvarin::testing;
 using selvarin::records::AppPaths;
 using selvarin::records::Json;
 using selvarin::records::SealedRecord;
-using selvarin::screens::LoginHistory;
 using selvarin::screens::LoginHistoryDialog;
+using selvarin::services::LoginHistory;
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The reset of application data: what it removes, what it leaves, and the dialog that guards it.
 #include "support/PageHost.h"
 
-#include "screens/reset/AppDataReset.h"
 #include "screens/reset/ResetAppDataDialog.h"
+#include "services/accounts/AppDataReset.h"
 
 #include "records/AppPaths.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
-#include "services/AutoEncryptionRecords.h"
-#include "services/AutoEncryptionService.h"
+#include "services/autoencryption/AutoEncryptionRecords.h"
+#include "services/autoencryption/AutoEncryptionService.h"
 #include "support/TaskRunner.h"
 #include "support/TestFiles.h"
 #include "support/TestServices.h"
@@ -26,8 +26,8 @@
 using namespace selvarin::testing;
 using selvarin::records::AppPaths;
 using selvarin::records::PreferencesStore;
-using selvarin::screens::AppDataReset;
 using selvarin::screens::ResetAppDataDialog;
+using selvarin::services::AppDataReset;
 namespace keys = selvarin::records::keys;
 
 namespace {
