@@ -33,6 +33,57 @@ bool takesForce(Command command) {
     return command == Command::Encrypt || command == Command::Decrypt;
 }
 
+// An option (arguments[i], and its value after it when it takes one, i then moved past it) set on
+// invocation; an option the command does not take is a usage error.
+void takeOption(Invocation& invocation, const std::vector<std::string>& arguments, std::size_t& i) {
+    const std::string& argument = arguments[i];
+    auto value = [&](const std::string& name) -> std::string {
+        if (i + 1 >= arguments.size()) {
+            throw UsageError{name + " needs a value"};
+        }
+        return arguments[++i];
+    };
+    if (argument == "--help" || argument == "-h") {
+        invocation.help = true;
+    } else if (argument == "--password-file" && takesPassword(invocation.command)) {
+        invocation.passwordFile = value(argument);
+    } else if (argument.starts_with("--password-file=") && takesPassword(invocation.command)) {
+        invocation.passwordFile = argument.substr(16);
+    } else if (argument == "--new-password-file" && invocation.command == Command::Rekey) {
+        invocation.newPasswordFile = value(argument);
+    } else if (argument.starts_with("--new-password-file=") &&
+               invocation.command == Command::Rekey) {
+        invocation.newPasswordFile = argument.substr(20);
+    } else if ((argument == "--force" || argument == "-f") && takesForce(invocation.command)) {
+        invocation.force = true;
+    } else if (argument == "--jobs" && takesJobs(invocation.command)) {
+        invocation.jobs = parseJobs(value(argument));
+    } else if (argument.starts_with("--jobs=") && takesJobs(invocation.command)) {
+        invocation.jobs = parseJobs(argument.substr(7));
+    } else {
+        throw UsageError{"unknown option '" + argument + "'"};
+    }
+}
+
+// How many files the command takes: none for hidden, one for verify and info, any other number
+// but none for the rest.
+void checkFiles(const Invocation& invocation) {
+    if (invocation.command == Command::Hidden) {
+        if (!invocation.files.empty()) {
+            throw UsageError{"hidden takes no file"};
+        }
+        return;
+    }
+    const bool single =
+        invocation.command == Command::Verify || invocation.command == Command::Info;
+    if (invocation.files.empty()) {
+        throw UsageError{"no file given"};
+    }
+    if (single && invocation.files.size() != 1) {
+        throw UsageError{"exactly one file is expected"};
+    }
+}
+
 } // namespace
 
 Invocation parseCommandLine(const std::vector<std::string>& arguments) {
@@ -56,53 +107,14 @@ Invocation parseCommandLine(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[i];
         if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
             invocation.files.push_back(argument);
-            continue;
-        }
-        auto value = [&](const std::string& name) -> std::string {
-            if (i + 1 >= arguments.size()) {
-                throw UsageError{name + " needs a value"};
-            }
-            return arguments[++i];
-        };
-        if (argument == "--") {
+        } else if (argument == "--") {
             optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
-            invocation.help = true;
-        } else if (argument == "--password-file" && takesPassword(invocation.command)) {
-            invocation.passwordFile = value(argument);
-        } else if (argument.starts_with("--password-file=") && takesPassword(invocation.command)) {
-            invocation.passwordFile = argument.substr(16);
-        } else if (argument == "--new-password-file" && invocation.command == Command::Rekey) {
-            invocation.newPasswordFile = value(argument);
-        } else if (argument.starts_with("--new-password-file=") &&
-                   invocation.command == Command::Rekey) {
-            invocation.newPasswordFile = argument.substr(20);
-        } else if ((argument == "--force" || argument == "-f") && takesForce(invocation.command)) {
-            invocation.force = true;
-        } else if (argument == "--jobs" && takesJobs(invocation.command)) {
-            invocation.jobs = parseJobs(value(argument));
-        } else if (argument.starts_with("--jobs=") && takesJobs(invocation.command)) {
-            invocation.jobs = parseJobs(argument.substr(7));
         } else {
-            throw UsageError{"unknown option '" + argument + "'"};
+            takeOption(invocation, arguments, i);
         }
     }
-    if (invocation.help) {
-        return invocation;
-    }
-    if (invocation.command == Command::Hidden) {
-        if (!invocation.files.empty()) {
-            throw UsageError{"hidden takes no file"};
-        }
-        return invocation;
-    }
-    const bool single =
-        invocation.command == Command::Verify || invocation.command == Command::Info;
-    if (invocation.files.empty()) {
-        throw UsageError{"no file given"};
-    }
-    if (single && invocation.files.size() != 1) {
-        throw UsageError{"exactly one file is expected"};
+    if (!invocation.help) {
+        checkFiles(invocation);
     }
     return invocation;
 }
