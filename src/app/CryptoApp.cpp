@@ -7,7 +7,6 @@
 #include "engine/base/Console.h"
 #include "screens/entry/AgreementPage.h"
 #include "screens/entry/LoginPage.h"
-#include "screens/flows/FileBatchProgress.h"
 #include "screens/home/HomePage.h"
 #include "services/AppServices.h"
 #include "services/files/LeftoverPlaintext.h"
@@ -96,7 +95,7 @@ QCoro::Task<void> CryptoApp::quit() {
     }
     m_quitting = true;
     const QPointer<CryptoApp> self(this);
-    if (screens::FileBatchProgress::running() > 0) {
+    if (m_services.runningFileBatches().count() > 0) {
         m_window->restore();
         QCoro::Task<bool> asking = m_window->prompts().askYesNo(
             QStringLiteral("Quit Selvarin?"),

@@ -6,6 +6,8 @@
 #include "services/autoencryption/AutoEncryptionService.h"
 #include "services/files/DecryptionLockout.h"
 #include "services/files/IsolateEncryptionService.h"
+#include "services/files/ManuallyEncryptedFiles.h"
+#include "services/files/RunningFileBatches.h"
 #include "services/hidden/HiddenFilesService.h"
 #include "services/settings/SettingsService.h"
 
@@ -34,6 +36,11 @@ public:
     [[nodiscard]] AutoEncryptionService& autoEncryption() noexcept { return m_autoEncryption; }
     [[nodiscard]] HiddenFilesService& hiddenFiles() noexcept { return m_hiddenFiles; }
     [[nodiscard]] SettingsService& settings() noexcept { return m_settings; }
+    // The containers the encrypt flow made in this process.
+    [[nodiscard]] ManuallyEncryptedFiles& manuallyEncryptedFiles() noexcept {
+        return m_manuallyEncryptedFiles;
+    }
+    [[nodiscard]] RunningFileBatches& runningFileBatches() noexcept { return m_runningFileBatches; }
     // The wrong-key count as stored now, blocking for the program's lockout time.
     [[nodiscard]] DecryptionLockout decryptionLockout() const {
         return DecryptionLockout(m_store, m_timings.lockoutBlock);
@@ -48,6 +55,8 @@ private:
     AutoEncryptionService m_autoEncryption;
     HiddenFilesService m_hiddenFiles;
     SettingsService m_settings;
+    ManuallyEncryptedFiles m_manuallyEncryptedFiles;
+    RunningFileBatches m_runningFileBatches;
 };
 
 } // namespace selvarin::services

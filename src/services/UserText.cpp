@@ -14,6 +14,19 @@ QString errorTextOf(const std::exception& error) {
     return QString::fromStdString(engine::errorText(error));
 }
 
+QString plural(qint64 count, const QString& unit) {
+    return QStringLiteral("%1 %2%3").arg(count).arg(unit).arg(count == 1 ? "" : "s");
+}
+
+QString bulleted(const QStringList& items, const QString& bullet) {
+    QStringList lines;
+    lines.reserve(items.size());
+    for (const QString& item : items) {
+        lines << bullet + QLatin1Char(' ') + item;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 void console(const QString& line) {
     printLine(line.toStdString());
 }

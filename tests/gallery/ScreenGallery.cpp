@@ -21,7 +21,6 @@
 #include "screens/logs/LoginHistoryDialog.h"
 #include "screens/reset/ResetAppDataDialog.h"
 #include "services/autoencryption/AutoEncryptionService.h"
-#include "services/files/ManuallyEncryptedFiles.h"
 #include "services/files/OpenedPlaintextFiles.h"
 #include "services/hidden/HiddenFilesService.h"
 #include "support/PageHost.h"
@@ -127,9 +126,6 @@ GalleryStage::~GalleryStage() {
             widget->close();
         }
     }
-    for (const QString& path : services::ManuallyEncryptedFiles::paths()) {
-        services::ManuallyEncryptedFiles::remove(path);
-    }
 }
 
 QWidget& GalleryStage::window() {
@@ -195,7 +191,7 @@ std::vector<Scene> galleryScenes() {
                   {std::pair{QStringLiteral("Holiday photos.zip"), 48'000},
                    std::pair{QStringLiteral("Budget 2027.xlsx"), 12'000},
                    std::pair{longName, 3'000}}) {
-                 ManuallyEncryptedFiles::add(parts.container(name, size));
+                 parts.services.services.manuallyEncryptedFiles().add(parts.container(name, size));
              }
              parts.push(new EncryptedFilesPage(parts.services.services, parts.openedFiles,
                                                parts.host.navigator, parts.prompts));

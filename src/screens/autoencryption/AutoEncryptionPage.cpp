@@ -5,6 +5,8 @@
 #include "screens/common/ElidedLabel.h"
 #include "screens/common/PageParts.h"
 
+#include "screens/common/ScreenText.h"
+
 #include "engine/base/Console.h"
 #include "engine/base/EngineError.h"
 #include "services/AppServices.h"
@@ -52,16 +54,12 @@ QString encryptExistingQuestion(int folders) {
         .arg(folders);
 }
 
-QString textOf(const std::string& error) {
-    return QString::fromStdString(error);
-}
-
 // An option change runs on after its handler returns; it reports its own failures.
 QCoro::Task<void> applyOption(QCoro::Task<void> change) {
     try {
         co_await std::move(change);
     } catch (const std::exception& error) {
-        printLine("Error changing auto encryption option: " + engine::errorText(error));
+        logFailure(QStringLiteral("Error changing auto encryption option"), error);
     }
 }
 
@@ -131,19 +129,19 @@ QCoro::Task<void> AutoEncryptionPage::loadData() {
     services::AutoEncryptionService& service = m_service;
     m_loading = true;
     render();
-    std::string failure;
+    QString failure;
     try {
         // With watching on this restarts it, and may run the whole existing-files scan first.
         QCoro::Task<void> load = service.loadConfig();
         co_await std::move(load);
     } catch (const std::exception& error) {
-        failure = engine::errorText(error);
+        failure = errorTextOf(error);
     }
     if (!self) {
         co_return;
     }
-    if (!failure.empty()) {
-        printLine("Error loading auto encryption config: " + failure);
+    if (!failure.isEmpty()) {
+        logFailure(QStringLiteral("Error loading auto encryption config"), failure);
     }
     m_deleteOriginal = service.deleteOriginal();
     m_encryptExistingFiles = service.encryptExistingFiles();
@@ -175,7 +173,7 @@ QCoro::Task<std::optional<AutoEncryptionPage::FolderAndKey>> AutoEncryptionPage:
 QCoro::Task<void> AutoEncryptionPage::setupAutoEncryption() {
     QPointer<AutoEncryptionPage> self(this);
     services::AutoEncryptionService& service = m_service;
-    std::string failure;
+    QString failure;
     try {
         QCoro::Task<std::optional<FolderAndKey>> asking = askFolderAndKey();
         const std::optional<FolderAndKey> chosen = co_await std::move(asking);
@@ -197,18 +195,18 @@ QCoro::Task<void> AutoEncryptionPage::setupAutoEncryption() {
         co_await std::move(reload);
         co_return;
     } catch (const std::exception& error) {
-        failure = engine::errorText(error);
+        failure = errorTextOf(error);
     }
-    printLine("Error setting up auto encryption: " + failure);
+    logFailure(QStringLiteral("Error setting up auto encryption"), failure);
     if (self) {
-        notify(QStringLiteral("Error configuring auto-encryption: ") + textOf(failure));
+        notify(QStringLiteral("Error configuring auto-encryption: ") + failure);
     }
 }
 
 QCoro::Task<void> AutoEncryptionPage::addAnotherFolder() {
     QPointer<AutoEncryptionPage> self(this);
     services::AutoEncryptionService& service = m_service;
-    std::string failure;
+    QString failure;
     try {
         QCoro::Task<std::optional<FolderAndKey>> asking = askFolderAndKey();
         const std::optional<FolderAndKey> chosen = co_await std::move(asking);
@@ -231,18 +229,18 @@ QCoro::Task<void> AutoEncryptionPage::addAnotherFolder() {
         }
         co_return;
     } catch (const std::exception& error) {
-        failure = engine::errorText(error);
+        failure = errorTextOf(error);
     }
-    printLine("Error adding folder: " + failure);
+    logFailure(QStringLiteral("Error adding folder"), failure);
     if (self) {
-        notify(QStringLiteral("Error adding folder: ") + textOf(failure));
+        notify(QStringLiteral("Error adding folder: ") + failure);
     }
 }
 
 QCoro::Task<void> AutoEncryptionPage::removeFolder(QString folder) {
     QPointer<AutoEncryptionPage> self(this);
     services::AutoEncryptionService& service = m_service;
-    std::string failure;
+    QString failure;
     try {
         QCoro::Task<void> remove = service.removeFolder(folder);
         co_await std::move(remove);
@@ -253,18 +251,18 @@ QCoro::Task<void> AutoEncryptionPage::removeFolder(QString folder) {
         co_await std::move(reload);
         co_return;
     } catch (const std::exception& error) {
-        failure = engine::errorText(error);
+        failure = errorTextOf(error);
     }
-    printLine("Error removing folder: " + failure);
+    logFailure(QStringLiteral("Error removing folder"), failure);
     if (self) {
-        notify(QStringLiteral("Error removing folder: ") + textOf(failure));
+        notify(QStringLiteral("Error removing folder: ") + failure);
     }
 }
 
 QCoro::Task<void> AutoEncryptionPage::toggleAutoEncryption() {
     QPointer<AutoEncryptionPage> self(this);
     services::AutoEncryptionService& service = m_service;
-    std::string failure;
+    QString failure;
     try {
         if (service.isRunning()) {
             QCoro::Task<void> stop = service.stopWatching();
@@ -287,9 +285,9 @@ QCoro::Task<void> AutoEncryptionPage::toggleAutoEncryption() {
         co_await std::move(reload);
         co_return;
     } catch (const std::exception& error) {
-        failure = engine::errorText(error);
+        failure = errorTextOf(error);
     }
-    printLine("Error toggling auto encryption: " + failure);
+    logFailure(QStringLiteral("Error toggling auto encryption"), failure);
     if (self) {
         notify(QStringLiteral("Error toggling auto-encryption status"));
     }
@@ -299,7 +297,7 @@ QCoro::Task<void> AutoEncryptionPage::viewLogs() {
     QPointer<AutoEncryptionPage> self(this);
     services::AutoEncryptionService& service = m_service;
     const QPointer<ui::Navigator> navigator = m_navigator;
-    std::string failure;
+    QString failure;
     try {
         QCoro::Task<QStringList> read = service.getLogs();
         const QStringList entries = co_await std::move(read);
@@ -320,11 +318,11 @@ QCoro::Task<void> AutoEncryptionPage::viewLogs() {
         co_await std::move(reload);
         co_return;
     } catch (const std::exception& error) {
-        failure = engine::errorText(error);
+        failure = errorTextOf(error);
     }
-    printLine("Error showing auto encryption log: " + failure);
+    logFailure(QStringLiteral("Error showing auto encryption log"), failure);
     if (self) {
-        notify(QStringLiteral("Error showing activity log: ") + textOf(failure));
+        notify(QStringLiteral("Error showing activity log: ") + failure);
     }
 }
 
@@ -339,7 +337,7 @@ QCoro::Task<void> AutoEncryptionPage::encryptExistingFilesManually() {
     if (!co_await std::move(confirm) || !self) {
         co_return;
     }
-    std::string failure;
+    QString failure;
     try {
         prompts.showProgress(QStringLiteral("Encrypting existing files..."),
                              QStringLiteral("This may take a while"), spinner);
@@ -358,12 +356,12 @@ QCoro::Task<void> AutoEncryptionPage::encryptExistingFilesManually() {
         }
         co_return;
     } catch (const std::exception& error) {
-        failure = engine::errorText(error);
+        failure = errorTextOf(error);
     }
     prompts.closeProgress();
-    printLine("Error encrypting existing files: " + failure);
+    logFailure(QStringLiteral("Error encrypting existing files"), failure);
     if (self) {
-        notify(QStringLiteral("Error encrypting existing files: ") + textOf(failure));
+        notify(QStringLiteral("Error encrypting existing files: ") + failure);
     }
 }
 

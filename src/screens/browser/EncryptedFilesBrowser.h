@@ -1,12 +1,13 @@
 #pragma once
 
+#include "screens/browser/ContainerRemoval.h"
 #include "screens/browser/FileStatusLine.h"
 #include "screens/browser/PlaintextForViewing.h"
 #include "screens/browser/PlaintextPreview.h"
+#include "screens/browser/SessionKeyCache.h"
 
 #include <QCoroTask>
 #include <QDialog>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -20,8 +21,9 @@ namespace selvarin::platform {
 class DefaultApplication;
 }
 namespace selvarin::services {
-class OpenedPlaintextFiles;
 class AppServices;
+class DecryptionLockout;
+class OpenedPlaintextFiles;
 } // namespace selvarin::services
 namespace selvarin::ui {
 class Navigator;
@@ -49,9 +51,9 @@ public:
 
     [[nodiscard]] const QStringList& files() const { return m_files; }
     [[nodiscard]] bool isLoading() const { return m_loading; }
-    [[nodiscard]] int cachedKeyCount() const { return static_cast<int>(m_keys.size()); }
+    [[nodiscard]] int cachedKeyCount() const { return m_keys.count(); }
     [[nodiscard]] bool hasCachedKey(const QString& path) const { return m_keys.contains(path); }
-    [[nodiscard]] bool hasLastUsedKey() const { return m_lastUsedKey.has_value(); }
+    [[nodiscard]] bool hasLastUsedKey() const { return m_keys.lastUsed().has_value(); }
 
     // The containers the encrypt flow made and those in watched folders, less hidden ones.
     QCoro::Task<void> loadEncryptedFiles();
@@ -76,24 +78,18 @@ signals:
 
 private:
     using Plaintext = PlaintextForViewing::Plaintext;
-    struct ViewAttempt {
-        bool wrongKey = false;
-        Plaintext plaintext;
-        PlaintextPreview preview;
-    };
 
+    // The key to try on path: its cached one, the last one that opened a file if the user wants
+    // it, or one the user types; nullopt when the user gave none or the browser is gone.
+    QCoro::Task<std::optional<QString>> keyFor(QString path);
+    // Counts a wrong key; true when that blocked decryption (the user was told).
+    bool blockedAfterWrongKey(services::DecryptionLockout& lockout, const QString& path);
     QCoro::Task<void> showFileViewer(QString name, Plaintext plaintext, PlaintextPreview preview);
     // Open viewers show content that only a cached key could open: they go with the keys.
     void closeViewers();
-    QCoro::Task<void> saveDecryptedCopy(QString name, Plaintext plaintext);
-    QCoro::Task<void> openWithDefaultApp(QString name, Plaintext plaintext);
-    // Deletes the container and forgets it everywhere; the error text when that failed. The
-    // file may be gone even then: deleted says so.
-    struct Removal {
-        bool deleted = false;
-        QString failure;
-    };
-    QCoro::Task<Removal> removeContainer(QString path);
+    // Deletes the container and forgets it everywhere; the file may be gone even when the
+    // removal reports a failure.
+    QCoro::Task<ContainerRemoval> removeContainer(QString path);
     void setLoading(bool loading);
     void cacheKey(const QString& path, const QString& key);
     void forgetKey(const QString& path);
@@ -106,8 +102,7 @@ private:
     QStringList m_files;
     bool m_loading = true;
     int m_loadGeneration = 0;
-    QHash<QString, QString> m_keys;
-    std::optional<QString> m_lastUsedKey;
+    SessionKeyCache m_keys;
     QList<QPointer<QDialog>> m_viewers;
 };
 

@@ -1,7 +1,6 @@
 #include "screens/common/ActionRunner.h"
 
-#include "engine/base/Console.h"
-#include "engine/base/EngineError.h"
+#include "screens/common/ScreenText.h"
 
 namespace selvarin::screens {
 
@@ -22,14 +21,14 @@ bool ActionRunner::launch(Action action) {
 QCoro::Task<void> ActionRunner::run(Action action) {
     // This runner goes with its screen; only what is copied here is safe after a wait.
     const QPointer<QObject> screen = m_screen;
-    const std::string context = m_context.toStdString();
+    const QString context = m_context;
     m_busy = true;
     m_busyChanged();
     try {
         QCoro::Task<void> running = action();
         co_await std::move(running);
     } catch (const std::exception& error) {
-        printLine(context + ": " + engine::errorText(error));
+        logFailure(context, error);
     }
     if (!screen) {
         co_return;

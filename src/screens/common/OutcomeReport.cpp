@@ -1,19 +1,8 @@
 #include "screens/common/OutcomeReport.h"
 
+#include "screens/common/ScreenText.h"
+
 namespace selvarin::screens {
-
-QString fileCount(qsizetype n) {
-    return QStringLiteral("%1 file%2").arg(n).arg(n == 1 ? "" : "s");
-}
-
-QString bulletedLines(const QStringList& items) {
-    QStringList lines;
-    lines.reserve(items.size());
-    for (const QString& item : items) {
-        lines << QStringLiteral("• ") + item;
-    }
-    return lines.join(QLatin1Char('\n'));
-}
 
 ui::DialogContent outcomeReport(const QString& title, const QString& doneHeading,
                                 const QStringList& done, const QString& failedHeading,
@@ -23,10 +12,10 @@ ui::DialogContent outcomeReport(const QString& title, const QString& doneHeading
     report.title = title;
     if (!done.isEmpty()) {
         report.blocks.push_back({Kind::success, doneHeading});
-        report.blocks.push_back({Kind::list, bulletedLines(done), 120});
+        report.blocks.push_back({Kind::list, bulleted(done), 120});
     }
     report.blocks.push_back({Kind::failure, failedHeading});
-    report.blocks.push_back({Kind::list, bulletedLines(failed), 120});
+    report.blocks.push_back({Kind::list, bulleted(failed), 120});
     report.acceptText = QStringLiteral("OK");
     report.objectName = objectName;
     return report;

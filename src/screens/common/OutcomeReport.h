@@ -7,12 +7,6 @@
 
 namespace selvarin::screens {
 
-// "1 file", "2 files".
-[[nodiscard]] QString fileCount(qsizetype n);
-
-// One line per item, each after a bullet.
-[[nodiscard]] QString bulletedLines(const QStringList& items);
-
 // The report of an action over several files when some failed: the heading over the files done
 // (left out when none was), the heading over the failed ones with their errors, and "OK".
 [[nodiscard]] ui::DialogContent outcomeReport(const QString& title, const QString& doneHeading,

@@ -1,13 +1,13 @@
 #include "screens/flows/DecryptFilesFlow.h"
 
 #include "screens/common/ScreenText.h"
-#include "services/files/EncryptionSelection.h"
+#include "screens/flows/DecryptedContainerRemoval.h"
+#include "services/files/DecryptionSelection.h"
 #include "services/logs/ActivityLog.h"
 
 #include "engine/base/Console.h"
 #include "engine/base/EngineError.h"
 #include "engine/files/FileIdentity.h"
-#include "engine/files/FileSystemValidator.h"
 #include "engine/format/AdvancedEncryptionService.h"
 #include "services/AppServices.h"
 #include "services/WorkerCall.h"
@@ -15,15 +15,14 @@
 #include "ui/dialogs/UserPrompts.h"
 
 #include <QDateTime>
-#include <QHash>
 
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
 #include <vector>
 
 namespace selvarin::screens {
 
 using engine::AdvancedEncryptionService;
+using services::DecryptionSelection;
 using services::IsolateEncryptionService;
 using services::ProgressReport;
 using services::runOnWorker;
@@ -34,121 +33,9 @@ namespace {
 
 const QString decryptedFormat = QStringLiteral("Binary Format");
 const QString decryptedMode = QStringLiteral("GCM/CTR");
-constexpr int maxWarnings = 3;
-
-QString plural(qsizetype n) {
-    return n >= 2 ? QStringLiteral("s") : QString();
-}
 
 qint64 now() {
     return QDateTime::currentMSecsSinceEpoch();
-}
-
-struct DecryptionSelection {
-    QStringList toDecrypt;           // full paths
-    QStringList compatibilityIssues; // names
-    QString warnings;
-};
-
-// The validator's verdict is about the whole selection: one unusable file holds back all.
-DecryptionSelection classify(const QStringList& paths) {
-    std::vector<std::string> files;
-    for (const QString& path : paths) {
-        files.push_back(path.toStdString());
-    }
-    const engine::ValidationResult validation =
-        engine::FileSystemValidator::validateFilesForDecryption(files);
-    DecryptionSelection selection;
-    for (const QString& path : paths) {
-        if (validation.hasErrors()) {
-            selection.compatibilityIssues << displayName(path);
-        } else {
-            selection.toDecrypt << path;
-        }
-    }
-    QStringList messages;
-    for (const auto& issue : validation.warnings) {
-        if (messages.size() == maxWarnings) {
-            break;
-        }
-        messages << QString::fromStdString(issue.message);
-    }
-    selection.warnings = messages.join('\n');
-    return selection;
-}
-
-// Null when the container was deleted; otherwise why it was kept or could not be deleted.
-struct Removal {
-    bool decrypted = true; // the plain file is there and belongs to this container alone
-    QString error;
-};
-
-Removal removeReadContainer(const std::string& container, const engine::FileIdentity& read) {
-    try {
-        if (engine::removeIfUnchanged(container, read)) {
-            return {true, {}};
-        }
-        return {true,
-                errorTextOf(engine::FileSystemError(
-                    "The encrypted file changed after it was decrypted; it was kept", container))};
-    } catch (const std::exception& error) {
-        return {true, errorTextOf(error)};
-    }
-}
-
-// A container goes only when its plain copy is on disk, no other container of the run was
-// decrypted to the same name (the later one would have replaced the earlier one's content), and
-// it still is the file that was read.
-std::vector<Removal> removeContainers(const QStringList& containers, const QStringList& outputs,
-                                      const std::vector<engine::FileIdentity>& read) {
-    namespace fs = std::filesystem;
-    QHash<QString, int> uses;
-    for (const QString& output : outputs) {
-        ++uses[output];
-    }
-    std::vector<Removal> removals;
-    for (int i = 0; i < containers.size(); ++i) {
-        const std::string container = containers[i].toStdString();
-        const QString output = outputs.value(i);
-        std::error_code code;
-        if (uses.value(output) > 1) {
-            removals.push_back(
-                {false, errorTextOf(engine::FileSystemError(
-                            "Another file of this run was decrypted to the same name; the "
-                            "encrypted file was kept",
-                            output.toStdString()))});
-        } else if (output.isEmpty() || !fs::exists(output.toStdString(), code)) {
-            removals.push_back({false, errorTextOf(engine::FileSystemError(
-                                           "The decrypted file is missing; the encrypted file "
-                                           "was kept",
-                                           output.toStdString()))});
-        } else {
-            removals.push_back(removeReadContainer(container, read[static_cast<std::size_t>(i)]));
-        }
-    }
-    return removals;
-}
-
-// The plain files that decrypting these containers would replace.
-QStringList existingOutputs(const QStringList& containers) {
-    QStringList existing;
-    for (const QString& container : containers) {
-        const std::string output =
-            AdvancedEncryptionService::decryptedPathFor(container.toStdString());
-        std::error_code code;
-        if (std::filesystem::exists(std::filesystem::symlink_status(output, code))) {
-            existing << QString::fromStdString(output);
-        }
-    }
-    return existing;
-}
-
-QStringList bulleted(const QStringList& lines, const QString& bullet) {
-    QStringList out;
-    for (const QString& line : lines) {
-        out << bullet + ' ' + line;
-    }
-    return out;
 }
 
 } // namespace
@@ -171,7 +58,7 @@ QCoro::Task<void> DecryptFilesFlow::run() {
         failure = errorTextOf(error);
     }
     if (!failure.isNull()) {
-        console(QStringLiteral("Error decrypting files: ") + failure);
+        logFailure(QStringLiteral("Error decrypting files"), failure);
         co_return;
     }
     if (!confirmed) {
@@ -185,7 +72,7 @@ QCoro::Task<void> DecryptFilesFlow::run() {
     }
     if (!failure.isNull()) {
         m_progress.reset();
-        console(QStringLiteral("Error decrypting files: ") + failure);
+        logFailure(QStringLiteral("Error decrypting files"), failure);
     }
 }
 
@@ -203,20 +90,42 @@ QCoro::Task<bool> DecryptFilesFlow::prepare() {
     if (picked.isEmpty() || !alive()) {
         co_return false;
     }
-    QStringList paths;
-    for (const QString& path : picked) {
-        // Two jobs on one container would share its working file.
-        if (!path.isEmpty() && !paths.contains(path)) {
-            paths << path;
-        }
-    }
+    const QStringList paths = DecryptionSelection::usablePaths(picked);
     if (paths.isEmpty()) {
         m_prompts.showMessage(QStringLiteral("No valid files selected"));
         co_return false;
     }
+    QCoro::Task<bool> checking = checkSelection(paths);
+    if (!co_await std::move(checking)) {
+        co_return false;
+    }
+    QCoro::Task<bool> replacing = askAboutExistingOutputs();
+    if (!co_await std::move(replacing)) {
+        co_return false;
+    }
+    for (const QString& path : m_files) {
+        m_names << displayName(path);
+    }
+    QCoro::Task<bool> keying = askKey();
+    if (!co_await std::move(keying)) {
+        co_return false;
+    }
+    const qsizetype n = m_files.size();
+    QCoro::Task<bool> confirming = m_prompts.askDialog(
+        {QStringLiteral("Confirm File Access"),
+         {{Kind::text, QStringLiteral("Are you sure you want to create decrypted copies of %1?")
+                           .arg(plural(n, QStringLiteral("file")))},
+          {Kind::list, bulleted(m_names), 150},
+          {Kind::notice, QStringLiteral("The encrypted files will be deleted after decryption.")}},
+         QStringLiteral("Confirm"),
+         QStringLiteral("Cancel")});
+    const bool confirmed = co_await std::move(confirming);
+    co_return confirmed&& alive();
+}
 
+QCoro::Task<bool> DecryptFilesFlow::checkSelection(QStringList paths) {
     std::function<DecryptionSelection(const ProgressReport&)> sort =
-        [paths](const ProgressReport&) { return classify(paths); };
+        [paths](const ProgressReport&) { return DecryptionSelection::classify(paths); };
     QCoro::Task<DecryptionSelection> sorting =
         runOnWorker<DecryptionSelection>(m_services.pools().screenWork(), std::move(sort));
     const DecryptionSelection selection = co_await std::move(sorting);
@@ -234,15 +143,11 @@ QCoro::Task<bool> DecryptFilesFlow::prepare() {
         }
     }
     if (!selection.compatibilityIssues.isEmpty()) {
-        QStringList lines;
-        for (const QString& name : selection.compatibilityIssues) {
-            lines << QStringLiteral("• ") + name;
-        }
         QCoro::Task<bool> shown = m_prompts.askDialog(
             {QStringLiteral("Compatibility Issues"),
              {{Kind::text, QStringLiteral("The following files have compatibility issues and "
                                           "will be skipped:")},
-              {Kind::text, lines.join('\n')}},
+              {Kind::text, bulleted(selection.compatibilityIssues)}},
              QStringLiteral("Continue"),
              {}});
         co_await std::move(shown);
@@ -255,12 +160,15 @@ QCoro::Task<bool> DecryptFilesFlow::prepare() {
         co_return false;
     }
     m_files = selection.toDecrypt;
+    co_return true;
+}
 
+QCoro::Task<bool> DecryptFilesFlow::askAboutExistingOutputs() {
     // A plain file beside its container may be newer than the container: it is replaced only
     // when the user says so.
     const QStringList containers = m_files;
     std::function<QStringList(const ProgressReport&)> look = [containers](const ProgressReport&) {
-        return existingOutputs(containers);
+        return DecryptionSelection::existingOutputs(containers);
     };
     QCoro::Task<QStringList> looking =
         runOnWorker<QStringList>(m_services.pools().screenWork(), std::move(look));
@@ -268,51 +176,46 @@ QCoro::Task<bool> DecryptFilesFlow::prepare() {
     if (!alive()) {
         co_return false;
     }
-    if (!existing.isEmpty()) {
-        QStringList names;
-        for (const QString& path : existing) {
-            names << displayName(path);
-        }
-        QCoro::Task<bool> asking = m_prompts.askDialog(
-            {QStringLiteral("Replace Existing Files?"),
-             {{Kind::text, QStringLiteral("These files already exist and would be replaced by "
-                                          "the decrypted content:")},
-              {Kind::list, bulleted(names, QStringLiteral("•")).join('\n'), 150},
-              {Kind::framedWarning,
-               QStringLiteral("A replaced file loses its current content for good.")}},
-             QStringLiteral("Replace Files"),
-             QStringLiteral("Skip These Files")});
-        const bool replace = co_await std::move(asking);
-        if (!alive()) {
-            co_return false;
-        }
-        if (replace) {
-            for (const QString& path : m_files) {
-                if (existing.contains(QString::fromStdString(
-                        AdvancedEncryptionService::decryptedPathFor(path.toStdString())))) {
-                    m_replaceable << path;
-                }
-            }
-        } else {
-            QStringList kept;
-            for (const QString& path : m_files) {
-                const QString output = QString::fromStdString(
-                    AdvancedEncryptionService::decryptedPathFor(path.toStdString()));
-                if (!existing.contains(output)) {
-                    kept << path;
-                }
-            }
-            m_files = kept;
-        }
-        if (m_files.isEmpty()) {
-            m_prompts.showMessage(QStringLiteral("No files left to decrypt"));
-            co_return false;
-        }
+    if (existing.isEmpty()) {
+        co_return true;
     }
+    QStringList names;
+    for (const QString& path : existing) {
+        names << displayName(path);
+    }
+    QCoro::Task<bool> asking = m_prompts.askDialog(
+        {QStringLiteral("Replace Existing Files?"),
+         {{Kind::text, QStringLiteral("These files already exist and would be replaced by "
+                                      "the decrypted content:")},
+          {Kind::list, bulleted(names), 150},
+          {Kind::framedWarning,
+           QStringLiteral("A replaced file loses its current content for good.")}},
+         QStringLiteral("Replace Files"),
+         QStringLiteral("Skip These Files")});
+    const bool replace = co_await std::move(asking);
+    if (!alive()) {
+        co_return false;
+    }
+    QStringList kept;
     for (const QString& path : m_files) {
-        m_names << displayName(path);
+        const bool replaces = existing.contains(QString::fromStdString(
+            AdvancedEncryptionService::decryptedPathFor(path.toStdString())));
+        if (replace && replaces) {
+            m_replaceable << path;
+        }
+        if (replace || !replaces) {
+            kept << path;
+        }
     }
+    m_files = kept;
+    if (m_files.isEmpty()) {
+        m_prompts.showMessage(QStringLiteral("No files left to decrypt"));
+        co_return false;
+    }
+    co_return true;
+}
 
+QCoro::Task<bool> DecryptFilesFlow::askKey() {
     services::AutoEncryptionService& autoEncryption = m_services.autoEncryption();
     QCoro::Task<void> loading = autoEncryption.loadConfig();
     co_await std::move(loading);
@@ -329,16 +232,15 @@ QCoro::Task<bool> DecryptFilesFlow::prepare() {
         }
     }
 
-    const qsizetype n = m_files.size();
     ui::CheckedKeyRequest request;
     request.title = QStringLiteral("Encryption Key");
-    request.text = QStringLiteral("Selected %1 file%2 for decryption").arg(n).arg(plural(n));
+    request.text = QStringLiteral("Selected %1 for decryption")
+                       .arg(plural(m_files.size(), QStringLiteral("file")));
     if (watched > 0) {
         request.noteTitle = QStringLiteral("Auto-encryption warning:");
-        request.noteText = QStringLiteral("%1 file%2 are in auto-encryption folders and will be "
+        request.noteText = QStringLiteral("%1 are in auto-encryption folders and will be "
                                           "re-encrypted after decryption.")
-                               .arg(watched)
-                               .arg(plural(watched));
+                               .arg(plural(watched, QStringLiteral("file")));
     }
     request.attemptsWarning = attemptsWarning();
     request.fieldLabel = QStringLiteral("Enter encryption key");
@@ -349,23 +251,7 @@ QCoro::Task<bool> DecryptFilesFlow::prepare() {
         co_return false;
     }
     m_key = *key;
-
-    QStringList lines;
-    for (const QString& name : m_names) {
-        lines << QStringLiteral("• ") + name;
-    }
-    QCoro::Task<bool> confirming = m_prompts.askDialog(
-        {QStringLiteral("Confirm File Access"),
-         {{Kind::text, QStringLiteral("Are you sure you want to create decrypted copies of %1 "
-                                      "file%2?")
-                           .arg(n)
-                           .arg(plural(n))},
-          {Kind::list, lines.join('\n'), 150},
-          {Kind::notice, QStringLiteral("The encrypted files will be deleted after decryption.")}},
-         QStringLiteral("Confirm"),
-         QStringLiteral("Cancel")});
-    const bool confirmed = co_await std::move(confirming);
-    co_return confirmed&& alive();
+    co_return true;
 }
 
 QString DecryptFilesFlow::attemptsWarning() const {
@@ -408,7 +294,7 @@ QCoro::Task<ui::KeyCheckOutcome> DecryptFilesFlow::checkKey(QString key) {
         count = m_lockout->recordFailure(now());
     } catch (const std::exception& error) {
         // The count still holds for this dialog; only its record across runs is missing.
-        console(QStringLiteral("Error decrypting files: ") + errorTextOf(error));
+        logFailure(QStringLiteral("Error decrypting files"), error);
         count = m_lockout->failedAttempts();
     }
     outcome.attemptsWarning = attemptsWarning();
@@ -423,8 +309,8 @@ QCoro::Task<ui::KeyCheckOutcome> DecryptFilesFlow::checkKey(QString key) {
 }
 
 QCoro::Task<void> DecryptFilesFlow::decryptAll() {
-    m_progress.emplace(m_prompts, m_screen.data(), QStringLiteral("Decrypting Files"), m_names,
-                       secondsPerFile);
+    m_progress.emplace(m_services.runningFileBatches(), m_prompts, m_screen.data(),
+                       QStringLiteral("Decrypting Files"), m_names, secondsPerFile);
     FileBatchProgress* progress = &*m_progress;
     const int jobs = m_files.size() > 4 ? 3 : 2;
     services::IsolateEncryptionService::BatchCallbacks callbacks;
@@ -443,7 +329,7 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
 
     const bool allDecrypted = std::all_of(outcomes.begin(), outcomes.end(),
                                           [](const services::FileOutcome& o) { return o.success; });
-    std::vector<Removal> removals(outcomes.size());
+    std::vector<DecryptedContainerRemoval> removals(outcomes.size());
     if (allDecrypted) {
         const QStringList containers = m_files;
         QStringList written;
@@ -452,17 +338,18 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
             written << outcome.outputPath;
             read.push_back(outcome.input);
         }
-        std::function<std::vector<Removal>(const ProgressReport&)> work =
+        std::function<std::vector<DecryptedContainerRemoval>(const ProgressReport&)> work =
             [containers, written, read](const ProgressReport&) {
-                return removeContainers(containers, written, read);
+                return DecryptedContainerRemoval::removeAll(containers, written, read);
             };
-        QCoro::Task<std::vector<Removal>> removing =
-            runOnWorker<std::vector<Removal>>(m_services.pools().screenWork(), std::move(work));
+        QCoro::Task<std::vector<DecryptedContainerRemoval>> removing =
+            runOnWorker<std::vector<DecryptedContainerRemoval>>(m_services.pools().screenWork(),
+                                                                std::move(work));
         removals = co_await std::move(removing);
     } else {
         for (const services::FileOutcome& outcome : outcomes) {
             if (!outcome.success) {
-                console(QStringLiteral("Error in parallel decryption: ") + outcome.error);
+                logFailure(QStringLiteral("Error in parallel decryption"), outcome.error);
                 break;
             }
         }
@@ -474,7 +361,7 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
             m_failed << name + QStringLiteral(": ") + outcome.error;
             continue;
         }
-        const Removal& removal = removals[i];
+        const DecryptedContainerRemoval& removal = removals[i];
         if (!removal.error.isEmpty()) {
             console(
                 QStringLiteral("Error deleting encrypted file %1: %2").arg(name, removal.error));
@@ -490,19 +377,22 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
 
     m_lockout->reset();
     m_progress.reset();
-    if (!alive()) {
-        co_return;
+    if (alive()) {
+        reportOutcome(allDecrypted);
     }
+}
+
+void DecryptFilesFlow::reportOutcome(bool allDecrypted) {
     std::vector<DialogBlock> outcome;
     if (!m_decrypted.isEmpty()) {
         outcome.push_back({Kind::success,
                            QStringLiteral("Successfully decrypted (%1):").arg(m_decrypted.size())});
-        outcome.push_back({Kind::list, bulleted(m_decrypted, QStringLiteral("✓")).join('\n'), 100});
+        outcome.push_back({Kind::list, bulleted(m_decrypted, QStringLiteral("✓")), 100});
     }
     if (!m_failed.isEmpty()) {
         outcome.push_back(
             {Kind::failure, QStringLiteral("Failed to decrypt (%1):").arg(m_failed.size())});
-        outcome.push_back({Kind::list, bulleted(m_failed, QStringLiteral("✗")).join('\n'), 100});
+        outcome.push_back({Kind::list, bulleted(m_failed, QStringLiteral("✗")), 100});
     }
     if (!allDecrypted) {
         outcome.push_back({Kind::framedNote,

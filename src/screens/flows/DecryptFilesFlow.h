@@ -42,9 +42,17 @@ private:
     [[nodiscard]] bool alive() const { return !m_screen.isNull(); }
     // Steps up to the confirmation; true when the user confirmed with a right key.
     QCoro::Task<bool> prepare();
+    // The validator's warnings and verdict on the picked paths; sets m_files.
+    QCoro::Task<bool> checkSelection(QStringList paths);
+    // Plain files the run would replace are replaced or skipped as the user says.
+    QCoro::Task<bool> askAboutExistingOutputs();
+    // The key, checked against the first container; sets m_key.
+    QCoro::Task<bool> askKey();
     QCoro::Task<ui::KeyCheckOutcome> checkKey(QString key);
     [[nodiscard]] QString attemptsWarning() const;
     QCoro::Task<void> decryptAll();
+    // The dialog that ends the run: what was decrypted, what failed and why.
+    void reportOutcome(bool allDecrypted);
 
     services::AppServices& m_services;
     services::ActivityLog& m_activityLog;

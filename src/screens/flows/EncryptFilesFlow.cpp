@@ -34,18 +34,6 @@ namespace {
 const QString encryptedFormat = QStringLiteral("New Format (Binary)");
 const QString encryptedMode = QStringLiteral("GCM/CTR");
 
-QString plural(qsizetype n) {
-    return n >= 2 ? QStringLiteral("s") : QString();
-}
-
-QStringList bulleted(const QStringList& names, const QString& bullet) {
-    QStringList lines;
-    for (const QString& name : names) {
-        lines << bullet + ' ' + name;
-    }
-    return lines;
-}
-
 // A new key must be typed twice alike; its length and characters are the user's business.
 QString checkNewKey(const QString& key, const QString& confirmation) {
     if (key.isEmpty() || key != confirmation) {
@@ -199,11 +187,9 @@ QCoro::Task<void> EncryptFilesFlow::encryptPicked(QString key) {
     const qsizetype n = m_files.size();
     QCoro::Task<bool> confirming = m_prompts.askDialog(
         {QStringLiteral("Confirm Encryption"),
-         {{Kind::text, QStringLiteral("Are you sure you want to create encrypted copies of %1 "
-                                      "file%2?")
-                           .arg(n)
-                           .arg(plural(n))},
-          {Kind::list, bulleted(m_names, QStringLiteral("•")).join('\n'), 150},
+         {{Kind::text, QStringLiteral("Are you sure you want to create encrypted copies of %1?")
+                           .arg(plural(n, QStringLiteral("file")))},
+          {Kind::list, bulleted(m_names), 150},
           {Kind::safeNotice, QStringLiteral("The original files are kept unless you choose to "
                                             "delete them after encryption.")}},
          QStringLiteral("Confirm"),
@@ -224,12 +210,12 @@ QCoro::Task<void> EncryptFilesFlow::encryptPicked(QString key) {
     if (!m_encrypted.isEmpty()) {
         outcome.push_back({Kind::success,
                            QStringLiteral("Successfully encrypted (%1):").arg(m_encrypted.size())});
-        outcome.push_back({Kind::list, bulleted(m_encrypted, QStringLiteral("✓")).join('\n'), 100});
+        outcome.push_back({Kind::list, bulleted(m_encrypted, QStringLiteral("✓")), 100});
     }
     if (!m_failed.isEmpty()) {
         outcome.push_back(
             {Kind::failure, QStringLiteral("Failed to encrypt (%1):").arg(m_failed.size())});
-        outcome.push_back({Kind::list, bulleted(m_failed, QStringLiteral("✗")).join('\n'), 100});
+        outcome.push_back({Kind::list, bulleted(m_failed, QStringLiteral("✗")), 100});
     }
     QCoro::Task<bool> reported = m_prompts.askDialog(
         {QStringLiteral("Encryption Complete"), outcome, QStringLiteral("Continue"), {}});
@@ -253,8 +239,8 @@ QCoro::Task<void> EncryptFilesFlow::encryptPicked(QString key) {
 }
 
 QCoro::Task<void> EncryptFilesFlow::encryptAll(QString key) {
-    m_progress.emplace(m_prompts, m_screen.data(), QStringLiteral("Encrypting Files"), m_names,
-                       secondsPerFile);
+    m_progress.emplace(m_services.runningFileBatches(), m_prompts, m_screen.data(),
+                       QStringLiteral("Encrypting Files"), m_names, secondsPerFile);
     FileBatchProgress* progress = &*m_progress;
     const auto stop = progress->cancellation();
     const auto cancelled = [stop] { return stop->load(); };
@@ -427,7 +413,7 @@ QCoro::Task<void> EncryptFilesFlow::offerHiding() {
 
 void EncryptFilesFlow::registerContainers() {
     for (const MadeContainer& made : m_containers) {
-        services::ManuallyEncryptedFiles::add(made.container);
+        m_services.manuallyEncryptedFiles().add(made.container);
     }
     if (m_refreshEncryptedFiles && alive()) {
         m_refreshEncryptedFiles();

@@ -38,7 +38,6 @@ public:
                      std::function<void()> refreshEncryptedFiles);
 
     QCoro::Task<void> run();
-    // Hides one file behind a modal; true when it was hidden.
 
     static constexpr double secondsPerFile = 3.0;
 

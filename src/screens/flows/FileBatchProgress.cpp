@@ -1,20 +1,23 @@
 #include "screens/flows/FileBatchProgress.h"
 
+#include "services/files/RunningFileBatches.h"
 #include "ui/dialogs/UserPrompts.h"
 
 #include <algorithm>
 
 namespace selvarin::screens {
 
-FileBatchProgress::FileBatchProgress(ui::UserPrompts& prompts, QObject* screen, QString title,
+FileBatchProgress::FileBatchProgress(services::RunningFileBatches& batches,
+                                     ui::UserPrompts& prompts, QObject* screen, QString title,
                                      QStringList names, double secondsPerFile)
-    : m_prompts(prompts)
+    : m_batches(batches)
+    , m_prompts(prompts)
     , m_screen(screen)
     , m_title(std::move(title))
     , m_names(std::move(names))
     , m_current(m_names.value(0))
     , m_easing(secondsPerFile * static_cast<double>(m_names.size()), 0) {
-    ++s_running;
+    m_batches.started();
     m_clock.start();
     m_tick.setInterval(ProgressEasing::tickMs);
     QObject::connect(&m_tick, &QTimer::timeout, &m_tick, [this] {
@@ -57,7 +60,7 @@ void FileBatchProgress::close() {
         return;
     }
     m_open = false;
-    --s_running;
+    m_batches.ended();
     m_tick.stop();
     m_easing.finish();
     if (m_screen) {
@@ -73,10 +76,6 @@ ui::FileProgressView FileBatchProgress::view() const {
                                m_easing.shown(), m_cancelled->load()};
     shown.cancel = [flag = m_cancelled] { flag->store(true); };
     return shown;
-}
-
-int FileBatchProgress::running() {
-    return s_running;
 }
 
 void FileBatchProgress::refresh() {

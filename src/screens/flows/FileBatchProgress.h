@@ -12,6 +12,9 @@
 #include <atomic>
 #include <memory>
 
+namespace selvarin::services {
+class RunningFileBatches;
+}
 namespace selvarin::ui {
 class UserPrompts;
 }
@@ -19,11 +22,12 @@ class UserPrompts;
 namespace selvarin::screens {
 
 // The progress dialog of a file batch and its 100 ms tick. Open from construction until close()
-// or destruction; it draws nothing once its screen is gone.
+// or destruction, and counted in batches meanwhile; it draws nothing once its screen is gone.
 class FileBatchProgress final {
 public:
-    FileBatchProgress(ui::UserPrompts& prompts, QObject* screen, QString title, QStringList names,
-                      double secondsPerFile);
+    // batches must outlive this object.
+    FileBatchProgress(services::RunningFileBatches& batches, ui::UserPrompts& prompts,
+                      QObject* screen, QString title, QStringList names, double secondsPerFile);
     ~FileBatchProgress();
     FileBatchProgress(const FileBatchProgress&) = delete;
     FileBatchProgress& operator=(const FileBatchProgress&) = delete;
@@ -40,12 +44,10 @@ public:
 
     [[nodiscard]] ui::FileProgressView view() const;
 
-    // Batches whose progress dialog is open, in this process.
-    [[nodiscard]] static int running();
-
 private:
     void refresh();
 
+    services::RunningFileBatches& m_batches;
     ui::UserPrompts& m_prompts;
     QPointer<QObject> m_screen;
     QString m_title;
@@ -56,7 +58,6 @@ private:
     ProgressEasing m_easing;
     QTimer m_tick;
     bool m_open = true;
-    inline static int s_running = 0;
     std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -49,10 +49,6 @@ QLabel* lockIconLabel(int size) {
     return label;
 }
 
-QString textOf(const std::string& error) {
-    return QString::fromStdString(error);
-}
-
 QString elided(const QString& text, int width) {
     return QFontMetrics(QFont()).elidedText(text, Qt::ElideMiddle, width);
 }
@@ -139,7 +135,7 @@ QCoro::Task<void> HiddenFilesPage::loadHiddenFiles() {
     services::HiddenFilesService& service = m_service;
     m_loading = true;
     render();
-    std::string failure;
+    QString failure;
     try {
         QCoro::Task<services::HiddenFilesMap> read = service.listHiddenFiles();
         services::HiddenFilesMap registry = co_await std::move(read);
@@ -151,15 +147,15 @@ QCoro::Task<void> HiddenFilesPage::loadHiddenFiles() {
         render();
         co_return;
     } catch (const std::exception& error) {
-        failure = engine::errorText(error);
+        failure = errorTextOf(error);
     }
-    printLine("Error loading hidden files: " + failure);
+    logFailure(QStringLiteral("Error loading hidden files"), failure);
     if (!self) {
         co_return;
     }
     m_loading = false;
     render();
-    notify(QStringLiteral("Error loading hidden files: ") + textOf(failure));
+    notify(QStringLiteral("Error loading hidden files: ") + failure);
 }
 
 QCoro::Task<void> HiddenFilesPage::hideSelectedFiles() {
@@ -167,7 +163,7 @@ QCoro::Task<void> HiddenFilesPage::hideSelectedFiles() {
     services::HiddenFilesService& service = m_service;
     ui::UserPrompts& prompts = m_prompts;
     bool progressShown = false;
-    std::string failure;
+    QString failure;
     try {
         QCoro::Task<QStringList> pick =
             prompts.pickFiles(QStringLiteral("Select files to hide"), QString());
@@ -207,14 +203,14 @@ QCoro::Task<void> HiddenFilesPage::hideSelectedFiles() {
         notify(summary, hidden == 0 ? ui::MessageTone::error : ui::MessageTone::success);
         co_return;
     } catch (const std::exception& error) {
-        failure = engine::errorText(error);
+        failure = errorTextOf(error);
     }
     if (progressShown) {
         prompts.closeProgress();
     }
-    printLine("Error selecting files to hide: " + failure);
+    logFailure(QStringLiteral("Error selecting files to hide"), failure);
     if (self) {
-        notify(QStringLiteral("Error selecting files: ") + textOf(failure));
+        notify(QStringLiteral("Error selecting files: ") + failure);
     }
 }
 
@@ -222,7 +218,7 @@ QCoro::Task<void> HiddenFilesPage::hideSelectedFolder() {
     QPointer<HiddenFilesPage> self(this);
     ui::UserPrompts& prompts = m_prompts;
     QString folder;
-    std::string failure;
+    QString failure;
     try {
         QCoro::Task<QString> pick =
             prompts.pickFolder(QStringLiteral("Select folder to hide all files in"));
@@ -243,12 +239,12 @@ QCoro::Task<void> HiddenFilesPage::hideSelectedFolder() {
             co_return;
         }
     } catch (const std::exception& error) {
-        failure = engine::errorText(error);
+        failure = errorTextOf(error);
     }
-    if (!failure.empty()) {
-        printLine("Error selecting folder to hide: " + failure);
+    if (!failure.isEmpty()) {
+        logFailure(QStringLiteral("Error selecting folder to hide"), failure);
         if (self) {
-            notify(QStringLiteral("Error selecting folder: ") + textOf(failure));
+            notify(QStringLiteral("Error selecting folder: ") + failure);
         }
         co_return;
     }
@@ -275,17 +271,17 @@ QCoro::Task<void> HiddenFilesPage::hideFolderTree(QString folder) {
 
     // Two walks, as the first only counts: what the second finds is what gets hidden.
     QStringList files;
-    std::string listingFailure;
+    QString listingFailure;
     try {
         QCoro::Task<QStringList> count = listFolderTree(m_worker, folder);
         found = (co_await std::move(count)).size();
         QCoro::Task<QStringList> walk = listFolderTree(m_worker, folder);
         files = co_await std::move(walk);
     } catch (const std::exception& error) {
-        listingFailure = engine::errorText(error);
+        listingFailure = errorTextOf(error);
     }
-    if (!listingFailure.empty()) {
-        printLine("Error scanning directory: " + listingFailure);
+    if (!listingFailure.isEmpty()) {
+        logFailure(QStringLiteral("Error scanning directory"), listingFailure);
         files.clear();
     }
     if (!self) {
@@ -323,7 +319,7 @@ QCoro::Task<void> HiddenFilesPage::showHiddenFile(QString storedPath) {
     ui::UserPrompts& prompts = m_prompts;
     QString name = QStringLiteral("File");
     bool progressShown = false;
-    std::string failure;
+    QString failure;
     try {
         QCoro::Task<services::HiddenFilesMap> read = service.getHiddenFiles();
         const services::HiddenFilesMap registry = co_await std::move(read);
@@ -353,14 +349,14 @@ QCoro::Task<void> HiddenFilesPage::showHiddenFile(QString storedPath) {
         }
         co_return;
     } catch (const std::exception& error) {
-        failure = engine::errorText(error);
+        failure = errorTextOf(error);
     }
     if (progressShown) {
         prompts.closeProgress();
     }
-    printLine("Error showing hidden file: " + failure);
+    logFailure(QStringLiteral("Error showing hidden file"), failure);
     if (self) {
-        notify(QStringLiteral("Error restoring file: ") + textOf(failure), ui::MessageTone::error);
+        notify(QStringLiteral("Error restoring file: ") + failure, ui::MessageTone::error);
     }
 }
 
@@ -380,15 +376,15 @@ QCoro::Task<void> HiddenFilesPage::showHiddenFiles(QStringList storedPaths) {
         }
         originals << original;
     }
-    QCoro::Task<bool> ask =
-        prompts.askDialog({QStringLiteral("Restore Files?"),
-                           {{Kind::text, QStringLiteral("Restore these %1 to where they came from?")
-                                             .arg(fileCount(storedPaths.size()))},
-                            {Kind::list, bulletedLines(originals), 150}},
-                           QStringLiteral("Restore"),
-                           QStringLiteral("Cancel"),
-                           true,
-                           QStringLiteral("restoreFilesDialog")});
+    QCoro::Task<bool> ask = prompts.askDialog(
+        {QStringLiteral("Restore Files?"),
+         {{Kind::text, QStringLiteral("Restore these %1 to where they came from?")
+                           .arg(plural(storedPaths.size(), QStringLiteral("file")))},
+          {Kind::list, bulleted(originals), 150}},
+         QStringLiteral("Restore"),
+         QStringLiteral("Cancel"),
+         true,
+         QStringLiteral("restoreFilesDialog")});
     if (!co_await std::move(ask) || !self) {
         co_return;
     }
@@ -419,7 +415,8 @@ QCoro::Task<void> HiddenFilesPage::showHiddenFiles(QStringList storedPaths) {
         if (outcomes[i].done()) {
             restored << original;
         } else {
-            failed << original + QStringLiteral(": ") + textOf(outcomes[i].failureText());
+            failed << original + QStringLiteral(": ") +
+                          QString::fromStdString(outcomes[i].failureText());
         }
     }
     prompts.closeProgress();
@@ -432,18 +429,20 @@ QCoro::Task<void> HiddenFilesPage::showHiddenFiles(QStringList storedPaths) {
         co_return;
     }
     if (failed.isEmpty()) {
-        notify(QStringLiteral("Restored %1 successfully").arg(fileCount(restored.size())),
+        notify(QStringLiteral("Restored %1 successfully")
+                   .arg(plural(restored.size(), QStringLiteral("file"))),
                ui::MessageTone::success);
         co_return;
     }
     notify(QStringLiteral("Error restoring %1 of %2")
                .arg(failed.size())
-               .arg(fileCount(storedPaths.size())),
+               .arg(plural(storedPaths.size(), QStringLiteral("file"))),
            ui::MessageTone::error);
     QCoro::Task<bool> report = prompts.askDialog(outcomeReport(
-        QStringLiteral("Restore Results"), QStringLiteral("Restored ") + fileCount(restored.size()),
-        restored, QStringLiteral("Failed to restore ") + fileCount(failed.size()), failed,
-        QStringLiteral("restoreResultsDialog")));
+        QStringLiteral("Restore Results"),
+        QStringLiteral("Restored ") + plural(restored.size(), QStringLiteral("file")), restored,
+        QStringLiteral("Failed to restore ") + plural(failed.size(), QStringLiteral("file")),
+        failed, QStringLiteral("restoreResultsDialog")));
     co_await std::move(report);
 }
 

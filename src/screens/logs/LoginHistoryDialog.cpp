@@ -2,6 +2,8 @@
 
 #include "ui/look/Icons.h"
 
+#include "screens/common/ScreenText.h"
+
 #include "engine/base/Console.h"
 #include "engine/base/EngineError.h"
 #include "ui/MessageBar.h"
@@ -77,7 +79,7 @@ QCoro::Task<void> LoginHistoryDialog::view(QThreadPool* records, ui::Navigator* 
                                            ui::MessageBar* messageBar) {
     const QPointer<ui::Navigator> screen(navigator);
     const QPointer<ui::MessageBar> bar(messageBar);
-    std::string failure;
+    QString failure;
     try {
         const QString path = services::LoginHistory::file();
         printLine("Reading login history from: " + path.toStdString());
@@ -104,9 +106,9 @@ QCoro::Task<void> LoginHistoryDialog::view(QThreadPool* records, ui::Navigator* 
         co_await ui::openAndAwait(dialog);
         co_return;
     } catch (const std::exception& error) {
-        failure = engine::errorText(error);
+        failure = errorTextOf(error);
     }
-    printLine("Error viewing login history: " + failure);
+    logFailure(QStringLiteral("Error viewing login history"), failure);
     showMessage(bar, QStringLiteral("Error displaying login history"));
 }
 

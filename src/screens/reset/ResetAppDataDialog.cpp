@@ -1,5 +1,6 @@
 #include "screens/reset/ResetAppDataDialog.h"
 
+#include "screens/common/ScreenText.h"
 #include "services/AppServices.h"
 #include "services/accounts/AppDataReset.h"
 #include "ui/look/Icons.h"
@@ -103,13 +104,13 @@ QCoro::Task<bool> ResetAppDataDialog::run(services::AppServices& services, ui::N
     if (co_await ui::openAndAwait(dialog) != QDialog::Accepted) {
         co_return false;
     }
-    std::optional<std::string> failure;
+    std::optional<QString> failure;
     try {
         QCoro::Task<void> reset =
             services::AppDataReset::runInBackground(services.store(), services.autoEncryption());
         co_await std::move(reset);
     } catch (const std::exception& error) {
-        failure = engine::errorText(error);
+        failure = errorTextOf(error);
     }
     if (!failure) {
         if (bar) {
@@ -120,11 +121,10 @@ QCoro::Task<bool> ResetAppDataDialog::run(services::AppServices& services, ui::N
         }
         co_return true;
     }
-    const QString message =
-        QStringLiteral("Error resetting app data: ") + QString::fromStdString(*failure);
-    printLine(message.toStdString());
+    const QString context = QStringLiteral("Error resetting app data");
+    logFailure(context, *failure);
     if (bar) {
-        bar->showMessage(message);
+        bar->showMessage(context + QStringLiteral(": ") + *failure);
     }
     co_return false;
 }

@@ -71,11 +71,7 @@ QString EncryptionSelection::skipReport() const {
         if (list.names.isEmpty()) {
             continue;
         }
-        QStringList lines;
-        for (const QString& name : list.names) {
-            lines << QStringLiteral("• ") + name;
-        }
-        report += QString::fromUtf8(list.heading) + lines.join('\n') + QStringLiteral("\n\n");
+        report += QString::fromUtf8(list.heading) + bulleted(list.names) + QStringLiteral("\n\n");
     }
     if (report.isEmpty()) {
         return report;

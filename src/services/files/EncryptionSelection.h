@@ -21,6 +21,4 @@ struct EncryptionSelection {
     [[nodiscard]] QString skipReport() const;
 };
 
-// The display name of a path.
-
 } // namespace selvarin::services

@@ -2,28 +2,14 @@
 
 namespace selvarin::services {
 
-namespace {
-
-// Touched from the user-interface thread only.
-QStringList& list() {
-    static QStringList paths;
-    return paths;
-}
-
-} // namespace
-
-QStringList ManuallyEncryptedFiles::paths() {
-    return list();
-}
-
 void ManuallyEncryptedFiles::add(const QString& path) {
-    if (!list().contains(path)) {
-        list().append(path);
+    if (!m_paths.contains(path)) {
+        m_paths.append(path);
     }
 }
 
 void ManuallyEncryptedFiles::remove(const QString& path) {
-    list().removeAll(path);
+    m_paths.removeAll(path);
 }
 
 } // namespace selvarin::services

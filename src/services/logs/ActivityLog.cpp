@@ -9,17 +9,6 @@
 
 namespace selvarin::services {
 
-namespace {
-
-QString plural(qint64 count, const char* unit) {
-    return QStringLiteral("%1 %2%3 ago")
-        .arg(count)
-        .arg(QLatin1String(unit))
-        .arg(count == 1 ? "" : "s");
-}
-
-} // namespace
-
 QString ActivityLogEntry::toJson() const {
     // Built by hand: QJsonObject sorts its keys, and the order here is part of the form.
     const auto text = [](const QJsonValue& value) {
@@ -90,13 +79,13 @@ void ActivityLog::clear() {
 QString ActivityLog::relativeTime(const QDateTime& timestamp, const QDateTime& now) {
     const qint64 ms = timestamp.msecsTo(now);
     if (ms / 86'400'000 >= 1) {
-        return plural(ms / 86'400'000, "day");
+        return plural(ms / 86'400'000, QStringLiteral("day")) + QStringLiteral(" ago");
     }
     if (ms / 3'600'000 >= 1) {
-        return plural(ms / 3'600'000, "hour");
+        return plural(ms / 3'600'000, QStringLiteral("hour")) + QStringLiteral(" ago");
     }
     if (ms / 60'000 >= 1) {
-        return plural(ms / 60'000, "minute");
+        return plural(ms / 60'000, QStringLiteral("minute")) + QStringLiteral(" ago");
     }
     return QStringLiteral("Just now");
 }

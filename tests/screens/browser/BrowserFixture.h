@@ -1,7 +1,6 @@
 #pragma once
 
 #include "screens/browser/EncryptedFilesBrowser.h"
-#include "services/files/ManuallyEncryptedFiles.h"
 #include "services/files/OpenedPlaintextFiles.h"
 
 #include "engine/format/AdvancedEncryptionService.h"
@@ -43,8 +42,8 @@ inline QString labelText(QWidget* dialog, const char* name) {
     return label != nullptr ? label->text() : QStringLiteral("<none>");
 }
 
-// Fresh services over a store of its own, an empty list of hand-made containers; a shown
-// navigator for the browser's own dialogs and a scripted user for the rest.
+// Fresh services over a store of its own (an empty list of hand-made containers among them); a
+// shown navigator for the browser's own dialogs and a scripted user for the rest.
 class BrowserFixture : public ::testing::Test {
 protected:
     TempDir dir;
@@ -60,9 +59,6 @@ protected:
         : env(settings.file("prefs.ini"), timings) {}
 
     void SetUp() override {
-        for (const QString& path : services::ManuallyEncryptedFiles::paths()) {
-            services::ManuallyEncryptedFiles::remove(path);
-        }
         (new QVBoxLayout(&window))->addWidget(navigator);
         window.resize(800, 600);
         navigator->push(new QLabel("home"));

@@ -14,7 +14,6 @@ using namespace selvarin;
 using namespace selvarin::testing;
 using screens::EncryptedFilesBrowser;
 using services::HiddenFilesService;
-using services::ManuallyEncryptedFiles;
 namespace fs = std::filesystem;
 
 namespace {
@@ -62,9 +61,9 @@ protected:
 TEST_F(Browser, ListsHandMadeAndWatchedContainersOnceLessHiddenOnes) {
     const QString made = makeContainer("made/a.txt", "a");
     const QString madeTwice = makeContainer("made/b.txt", "b");
-    ManuallyEncryptedFiles::add(made);
-    ManuallyEncryptedFiles::add(madeTwice);
-    ManuallyEncryptedFiles::add(path("made/gone.txt.encrypted"));
+    services.manuallyEncryptedFiles().add(made);
+    services.manuallyEncryptedFiles().add(madeTwice);
+    services.manuallyEncryptedFiles().add(path("made/gone.txt.encrypted"));
 
     const QString watchedInMade = makeContainer("made/sub/c.txt", "c");
     const QString deep = makeContainer("watched/x/y/d.txt", "d");
@@ -75,7 +74,7 @@ TEST_F(Browser, ListsHandMadeAndWatchedContainersOnceLessHiddenOnes) {
     const QString hiddenAgain = makeContainer("watched/h.txt", "old");
     finish(services.hiddenFiles().hideFile(hiddenAgain));
     ASSERT_EQ(makeContainer("watched/h.txt", "new"), hiddenAgain);
-    ManuallyEncryptedFiles::add(hiddenAgain);
+    services.manuallyEncryptedFiles().add(hiddenAgain);
 
     auto& watcher = services.autoEncryption();
     finish(watcher.addFolder(path("watched"), "k1"));
@@ -357,7 +356,7 @@ TEST_F(BrowserOfShortLivedCopies, AnOpenedCopyAndItsFolderGoAfterTheirLifetime) 
 
 TEST_F(Browser, DeletingUpdatesListKeysHandMadeListAndOnlyADeadRegistryEntry) {
     const QString container = makeContainer("a.txt", "a");
-    ManuallyEncryptedFiles::add(container);
+    services.manuallyEncryptedFiles().add(container);
     load();
     prompts.keyAnswers = {QString("right key")};
     viewAndCancel(container);
@@ -379,7 +378,7 @@ TEST_F(Browser, DeletingUpdatesListKeysHandMadeListAndOnlyADeadRegistryEntry) {
     EXPECT_FALSE(QFileInfo::exists(container));
     EXPECT_FALSE(browser.files().contains(container));
     EXPECT_FALSE(browser.hasCachedKey(container));
-    EXPECT_FALSE(ManuallyEncryptedFiles::paths().contains(container));
+    EXPECT_FALSE(services.manuallyEncryptedFiles().paths().contains(container));
     EXPECT_TRUE(finish(services.hiddenFiles().getHiddenFiles()).empty());
 
     // A hidden file still in storage keeps its entry: deleting another file at its old place
@@ -400,7 +399,7 @@ TEST_F(Browser, DeletingUpdatesListKeysHandMadeListAndOnlyADeadRegistryEntry) {
 
 TEST_F(Browser, DeletingAFileThatIsGoneKeepsItsRow) {
     const QString container = makeContainer("c.txt", "c");
-    ManuallyEncryptedFiles::add(container);
+    services.manuallyEncryptedFiles().add(container);
     load();
     fs::remove(container.toStdString());
     deleteWithAnswer(container, "deleteButton");
@@ -414,7 +413,7 @@ TEST_F(Browser, DeletingAFileThatIsGoneKeepsItsRow) {
 
 TEST_F(Browser, ScanningAddsNewContainersWithProgressLines) {
     const QString inList = makeContainer("scan/a.txt", "a");
-    ManuallyEncryptedFiles::add(inList);
+    services.manuallyEncryptedFiles().add(inList);
     load();
     const QString hidden = makeContainer("scan/h.txt", "h");
     finish(services.hiddenFiles().hideFile(hidden));

@@ -22,7 +22,6 @@ using screens::EncryptedFilesModel;
 using screens::EncryptedFilesPage;
 using screens::EncryptedFilesView;
 using screens::FileStatusLine;
-using services::ManuallyEncryptedFiles;
 
 namespace {
 
@@ -37,7 +36,7 @@ protected:
     // Opens the page over the given hand-made containers and waits for all their rows.
     void openListing(const QStringList& containers) {
         for (const QString& container : containers) {
-            ManuallyEncryptedFiles::add(container);
+            services.manuallyEncryptedFiles().add(container);
         }
         open();
         ASSERT_TRUE(eventually([&] {
@@ -225,7 +224,7 @@ TEST_F(Page, SeveralSelectedRowsAreDeletedWithOneConfirmationAndEachOutcomeRepor
     EXPECT_TRUE(QFileInfo::exists(c));
     EXPECT_EQ(data(0, EncryptedFilesModel::PathRole), b);
     EXPECT_EQ(data(1, EncryptedFilesModel::PathRole), c);
-    EXPECT_EQ(ManuallyEncryptedFiles::paths(), (QStringList{b, c}));
+    EXPECT_EQ(services.manuallyEncryptedFiles().paths(), (QStringList{b, c}));
 
     // Both rows selected by Shift, all deleted: one message, no report.
     prompts.dialogs.clear();

@@ -3,7 +3,6 @@
 #include "support/TestServices.h"
 
 #include "screens/flows/EncryptFilesFlow.h"
-#include "services/files/ManuallyEncryptedFiles.h"
 #include "services/hidden/HiddenFilesService.h"
 #include "services/logs/ActivityLog.h"
 
@@ -16,7 +15,6 @@ using namespace selvarin::testing;
 using selvarin::screens::encryptSelectedFiles;
 using selvarin::services::ActivityLog;
 using selvarin::services::HiddenFilesService;
-using selvarin::services::ManuallyEncryptedFiles;
 using selvarin::ui::MessageTone;
 
 namespace {
@@ -97,7 +95,7 @@ TEST_F(EncryptFilesFlowTest, EncryptsDeletesOriginalsAndHidesContainers) {
         EXPECT_NE(console.find("Attempting to hide file at path: " + original.toStdString() +
                                ".encrypted"),
                   std::string::npos);
-        EXPECT_TRUE(ManuallyEncryptedFiles::paths().contains(original + ".encrypted"))
+        EXPECT_TRUE(services.manuallyEncryptedFiles().paths().contains(original + ".encrypted"))
             << "listed for the browser even when hidden";
     }
     const auto hidden = finish(services.hiddenFiles().getHiddenFiles());
@@ -157,7 +155,7 @@ TEST_F(EncryptFilesFlowTest, KeepsOriginalsAndContainersVisibleWhenAskedTo) {
     EXPECT_EQ(contentOf(a), "alpha");
     EXPECT_EQ(decryptedContent(a + ".encrypted", "k3y"), "alpha");
     EXPECT_TRUE(user.toneMessages.empty());
-    EXPECT_TRUE(ManuallyEncryptedFiles::paths().contains(a + ".encrypted"));
+    EXPECT_TRUE(services.manuallyEncryptedFiles().paths().contains(a + ".encrypted"));
     const auto log = activityLog.entries();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].actions, QStringList{"Encrypted"});
@@ -194,7 +192,7 @@ TEST_F(EncryptFilesFlowTest, CancellingAtAnyQuestionChangesNothing) {
     };
     const QString a = file("a.txt", "alpha");
     const auto before = listing();
-    const auto listed = ManuallyEncryptedFiles::paths();
+    const auto listed = services.manuallyEncryptedFiles().paths();
     for (const auto& c : cases) {
         ScriptedPrompts fresh;
         c.script(fresh, {a});
@@ -204,7 +202,7 @@ TEST_F(EncryptFilesFlowTest, CancellingAtAnyQuestionChangesNothing) {
         EXPECT_TRUE(fresh.messages.empty()) << c.where;
         EXPECT_EQ(listing(), before) << c.where;
         EXPECT_TRUE(activityLog.entries().empty()) << c.where;
-        EXPECT_EQ(ManuallyEncryptedFiles::paths(), listed) << c.where;
+        EXPECT_EQ(services.manuallyEncryptedFiles().paths(), listed) << c.where;
     }
 }
 
@@ -355,6 +353,6 @@ TEST_F(EncryptFilesFlowTest, AScreenThatGoesAwayEndsTheRunQuietlyKeepingItsRecor
     EXPECT_FALSE(user.asked.last().startsWith("Delete"));
     EXPECT_EQ(contentOf(a), "1");
     EXPECT_TRUE(exists(a + ".encrypted"));
-    EXPECT_TRUE(ManuallyEncryptedFiles::paths().contains(a + ".encrypted"));
+    EXPECT_TRUE(services.manuallyEncryptedFiles().paths().contains(a + ".encrypted"));
     EXPECT_EQ(activityLog.entries().size(), 1u);
 }
