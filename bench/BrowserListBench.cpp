@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
 
     const QString folder = work + QStringLiteral("/containers");
     for (const QString& path : makeContainers(folder, count)) {
-        services::ManuallyEncryptedFiles::add(path);
+        services.manuallyEncryptedFiles().add(path);
     }
 
     QWidget window;
