@@ -13,6 +13,7 @@
 
 #include "engine/base/Console.h"
 #include "engine/base/EngineError.h"
+#include "engine/files/FileLinks.h"
 #include "engine/format/AdvancedEncryptionService.h"
 #include "platform/DefaultApplication.h"
 #include "services/AppServices.h"
@@ -30,7 +31,6 @@
 #include <QSet>
 
 #include <cerrno>
-#include <unistd.h>
 
 namespace selvarin::screens {
 
@@ -558,9 +558,7 @@ QCoro::Task<EncryptedFilesBrowser::Removal> EncryptedFilesBrowser::removeContain
     Removal removal;
     try {
         QCoro::Task<void> remove = runOnWorker<void>(worker, [path](const ProgressReport&) {
-            if (::unlink(QFile::encodeName(path).constData()) != 0) {
-                throw engine::systemError("Cannot delete file", errno, path.toStdString());
-            }
+            engine::removeNameOrThrow(path.toStdString(), "Cannot delete file");
         });
         co_await std::move(remove);
         removal.deleted = true;

@@ -141,7 +141,7 @@ QCoro::Task<void> HiddenFilesPage::loadHiddenFiles() {
     render();
     std::string failure;
     try {
-        QCoro::Task<services::HiddenFilesMap> read = service.listHiddenFiles();
+        QCoro::Task<services::HiddenFilesMap> read = service.listHiddenFilesOrThrow();
         services::HiddenFilesMap registry = co_await std::move(read);
         if (!self) {
             co_return;
