@@ -1,8 +1,7 @@
 #include "SessionState.h"
 
+#include "engine/base/BootClock.h"
 #include "engine/base/Console.h"
-
-#include <ctime>
 
 namespace selvarin::app {
 
@@ -10,9 +9,7 @@ namespace {
 
 // Unlike the monotonic clock behind QTimer, the boot clock also counts time spent suspended.
 qint64 bootClockMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    return static_cast<qint64>(engine::bootClockMs());
 }
 
 } // namespace

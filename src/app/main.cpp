@@ -7,8 +7,8 @@
 #include "engine/process/ProcessProtection.h"
 #include "platform/StartAtLogon.h"
 #include "records/AppPaths.h"
+#include "records/OwnerOnlyModes.h"
 #include "records/PreferencesStore.h"
-#include "records/PrivateModes.h"
 #include "services/AppServices.h"
 #include "ui/look/AppFont.h"
 #include "ui/look/Theme.h"
@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
     // Wider modes left by an earlier version or an umask of 022 are narrowed before anything
     // is read.
     selvarin::records::PreferencesStore store;
-    selvarin::records::PrivateModes::correct(store.fileName(),
-                                             selvarin::records::AppPaths::storageFolder());
+    selvarin::records::OwnerOnlyModes::correct(store.fileName(),
+                                               selvarin::records::AppPaths::storageFolder());
 
     selvarin::services::AppServices services(store);
     const bool setupComplete = services.settings().hasCompletedSetup();

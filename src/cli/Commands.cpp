@@ -12,10 +12,9 @@
 #include "engine/format/AdvancedEncryptionService.h"
 #include "engine/format/ContainerFormat.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -36,10 +35,14 @@ std::string hex(std::span<const std::uint8_t> bytes) {
 }
 
 std::uint64_t sizeOf(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
-               ? static_cast<std::uint64_t>(info.st_size)
-               : 0;
+    // Of what a link points at, as the encryption reads it; 0 when it is no regular file.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::is_regular_file(status)) {
+        return 0;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
 std::string shown(const std::string& path) {

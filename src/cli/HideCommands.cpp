@@ -79,7 +79,7 @@ QCoro::Task<int> runHide(HiddenFilesService& service, Invocation invocation) {
 QCoro::Task<int> runRestore(HiddenFilesService& service, Invocation invocation) {
     services::HiddenFilesMap registry;
     try {
-        QCoro::Task<services::HiddenFilesMap> read = service.listHiddenFiles();
+        QCoro::Task<services::HiddenFilesMap> read = service.listHiddenFilesOrThrow();
         registry = co_await std::move(read);
     } catch (const std::exception& error) {
         for (const std::string& path : invocation.files) {
@@ -115,7 +115,7 @@ QCoro::Task<int> runRestore(HiddenFilesService& service, Invocation invocation) 
 QCoro::Task<int> runHidden(HiddenFilesService& service) {
     services::HiddenFilesMap registry;
     try {
-        QCoro::Task<services::HiddenFilesMap> read = service.listHiddenFiles();
+        QCoro::Task<services::HiddenFilesMap> read = service.listHiddenFilesOrThrow();
         registry = co_await std::move(read);
     } catch (const std::exception& error) {
         printError("selvarin-cli hidden: " + engine::errorText(error));

@@ -2,16 +2,15 @@
 
 #include "ListingText.h"
 
-#include <openssl/crypto.h>
+#include "engine/base/Terminal.h"
+#include "engine/crypto/Crypto.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <termios.h>
-#include <unistd.h>
+#include <span>
 
 namespace selvarin::cli {
 
@@ -38,45 +37,14 @@ std::string readPasswordFile(const std::string& path) {
 
 class Terminal final {
 public:
-    Terminal()
-        : m_fd(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY)) {}
-    ~Terminal() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Terminal(const Terminal&) = delete;
-    Terminal& operator=(const Terminal&) = delete;
-
-    [[nodiscard]] bool available() const { return m_fd >= 0 && ::isatty(m_fd); }
+    [[nodiscard]] bool available() const { return m_prompt.available(); }
 
     std::string ask(const std::string& prompt) {
-        write(prompt);
-        termios saved{};
-        const bool canHide = ::tcgetattr(m_fd, &saved) == 0;
-        if (canHide) {
-            termios hidden = saved;
-            hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            hidden.c_lflag |= ECHONL;
-            ::tcsetattr(m_fd, TCSAFLUSH, &hidden);
-        }
-        std::string line;
-        char c = 0;
-        while (::read(m_fd, &c, 1) == 1 && c != '\n') {
-            line.push_back(c);
-        }
-        if (canHide) {
-            ::tcsetattr(m_fd, TCSAFLUSH, &saved);
-        }
-        return stripOneLineEnding(std::move(line));
-    }
-
-    void write(const std::string& text) {
-        [[maybe_unused]] const auto written = ::write(m_fd, text.data(), text.size());
+        return stripOneLineEnding(m_prompt.askHidden(prompt));
     }
 
 private:
-    int m_fd;
+    engine::TerminalPrompt m_prompt;
 };
 
 } // namespace
@@ -125,7 +93,8 @@ std::string obtainPassword(const PasswordRequest& request) {
 
 void wipePassword(std::string& password) noexcept {
     if (!password.empty()) {
-        OPENSSL_cleanse(password.data(), password.size());
+        engine::crypto::wipe(
+            std::span(reinterpret_cast<std::uint8_t*>(password.data()), password.size()));
     }
     password.clear();
 }

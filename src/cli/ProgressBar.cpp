@@ -1,9 +1,10 @@
 #include "ProgressBar.h"
 
+#include "engine/base/Terminal.h"
+
 #include <cstdio>
 #include <numeric>
 #include <string>
-#include <unistd.h>
 
 namespace selvarin::cli {
 
@@ -16,7 +17,7 @@ ProgressBar::ProgressBar(std::vector<std::uint64_t> fileSizes)
     : m_sizes(std::move(fileSizes))
     , m_fractions(m_sizes.size(), 0.0) {
     m_total = std::accumulate(m_sizes.begin(), m_sizes.end(), std::uint64_t{0});
-    m_enabled = m_total >= worthABar && ::isatty(STDERR_FILENO);
+    m_enabled = m_total >= worthABar && engine::standardErrorIsTerminal();
 }
 
 ProgressBar::~ProgressBar() {

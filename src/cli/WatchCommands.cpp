@@ -5,6 +5,7 @@
 
 #include "engine/base/Console.h"
 #include "engine/base/EngineError.h"
+#include "engine/process/StopSignal.h"
 #include "services/autoencryption/AutoEncryptionService.h"
 
 #include <QCoreApplication>
@@ -12,24 +13,13 @@
 #include <QSocketNotifier>
 
 #include <coroutine>
-#include <csignal>
 #include <functional>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 namespace selvarin::cli {
 
 using services::AutoEncryptionService;
 
 namespace {
-
-sigset_t stopSignalSet() {
-    sigset_t stopSet;
-    sigemptyset(&stopSet);
-    sigaddset(&stopSet, SIGINT);
-    sigaddset(&stopSet, SIGTERM);
-    return stopSet;
-}
 
 std::optional<bool> onOff(const std::string& text) {
     if (text == "on") {
@@ -70,14 +60,9 @@ private:
 
 // Completes when SIGINT or SIGTERM arrives.
 QCoro::Task<void> stopSignal() {
-    const sigset_t stopSet = stopSignalSet();
-    const int fd = ::signalfd(-1, &stopSet, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (fd < 0) {
-        throw std::runtime_error("cannot wait for stopSet");
-    }
-    QSocketNotifier notifier(fd, QSocketNotifier::Read);
+    const engine::StopSignalDescriptor stopRequests;
+    QSocketNotifier notifier(stopRequests.descriptor(), QSocketNotifier::Read);
     co_await Readable(notifier);
-    ::close(fd);
 }
 
 int usage(const std::string& message) {
@@ -89,8 +74,7 @@ int usage(const std::string& message) {
 } // namespace
 
 void blockStopSignals() {
-    const sigset_t stopSet = stopSignalSet();
-    ::pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);
+    engine::blockStopSignals();
 }
 
 namespace {
@@ -103,7 +87,7 @@ QCoro::Task<int> runWatchCommand(AutoEncryptionService& service, Invocation invo
     if (sub == "run" && expect(1)) {
         QCoro::Task<void> load = service.loadConfig();
         co_await std::move(load);
-        if (!service.isWatching()) {
+        if (!service.watchesInThisProcess()) {
             QCoro::Task<bool> start = service.startWatching();
             if (!co_await std::move(start)) {
                 printError(service.watchesElsewhere()
@@ -196,7 +180,7 @@ QCoro::Task<int> runWatchCommand(AutoEncryptionService& service, Invocation invo
         co_return 0;
     }
     if (sub == "log" && expect(1)) {
-        QCoro::Task<QStringList> read = service.listLogs();
+        QCoro::Task<QStringList> read = service.listLogsOrThrow();
         for (const QString& line : co_await std::move(read)) {
             printData(escapedForListing(line.toStdString()));
         }

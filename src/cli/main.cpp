@@ -8,8 +8,8 @@
 #include "engine/base/Console.h"
 #include "engine/process/ProcessProtection.h"
 #include "records/AppPaths.h"
+#include "records/OwnerOnlyModes.h"
 #include "records/PreferencesStore.h"
-#include "records/PrivateModes.h"
 #include "services/AppServices.h"
 
 #include <QCoreApplication>
@@ -40,8 +40,8 @@ QCoro::Task<void> runThenQuit(ServicesCommand command, selvarin::services::AppSe
 int runWithServices(int argc, char** argv, ServicesCommand command) {
     QCoreApplication app(argc, argv);
     selvarin::records::PreferencesStore store;
-    selvarin::records::PrivateModes::correct(store.fileName(),
-                                             selvarin::records::AppPaths::storageFolder());
+    selvarin::records::OwnerOnlyModes::correct(store.fileName(),
+                                               selvarin::records::AppPaths::storageFolder());
     selvarin::services::AppServices services(store);
     QCoro::Task<void> run = runThenQuit(std::move(command), services);
     return QCoreApplication::exec();

@@ -4,14 +4,13 @@
 
 #include "engine/base/EngineError.h"
 #include "engine/crypto/Crypto.h"
+#include "engine/files/FileModes.h"
 #include "engine/files/SafeFile.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
 #include <QFileInfo>
-
-#include <sys/stat.h>
 
 namespace selvarin::records {
 
@@ -50,7 +49,7 @@ void PreferencesRecord::refuseDamaged(const QString& text, const std::exception&
             engine::writeFileAtomically(path, bytesOf(text.toUtf8()),
                                         path + ".writing-" +
                                             std::to_string(QCoreApplication::applicationPid()));
-            ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
+            static_cast<void>(engine::setFileMode(path, 0600));
         } catch (const std::exception&) {
             kept = " (no copy could be saved beside it)";
         }

@@ -3,6 +3,8 @@
 #include "PreferencesLock.h"
 
 #include "engine/base/EngineError.h"
+#include "engine/files/FileModes.h"
+#include "engine/files/FolderSync.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
@@ -13,11 +15,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
+#include <cstdio>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace selvarin::records {
 
@@ -31,17 +31,9 @@ QAtomicInteger<quint64> snapshotCounter;
 }
 
 void syncDescriptorOf(const QString& path, bool folder) {
-    const std::string name = path.toStdString();
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
-    if (fd < 0) {
-        throw engine::systemError("Cannot open for syncing", errno, name);
-    }
-    const int result = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (result != 0) {
-        throw engine::systemError("Cannot sync the preferences", error, name);
-    }
+    engine::syncToDisk(path.toStdString(),
+                       folder ? engine::SyncTarget::Folder : engine::SyncTarget::File,
+                       "Cannot sync the preferences");
 }
 
 // The folder of the preferences is private; it is made so when this program creates it.
@@ -116,8 +108,8 @@ public:
         }
         const std::string from = m_path.toStdString();
         const std::string to = file.toStdString();
-        if (::chmod(from.c_str(), S_IRUSR | S_IWUSR) != 0) {
-            throw engine::systemError("Cannot make the preferences private", errno, from);
+        if (const int error = engine::setFileMode(from, 0600); error != 0) {
+            throw engine::systemError("Cannot make the preferences private", error, from);
         }
         syncDescriptorOf(m_path, false);
         if (::rename(from.c_str(), to.c_str()) != 0) {

@@ -1,8 +1,8 @@
 // The preferences file shared by several processes: fresh readings, the bounded lock, private
 // modes and records that are damaged.
+#include "records/OwnerOnlyModes.h"
 #include "records/PreferencesRecord.h"
 #include "records/PreferencesStore.h"
-#include "records/PrivateModes.h"
 
 #include "engine/base/EngineError.h"
 #include "support/TestFiles.h"
@@ -120,12 +120,12 @@ TEST_F(PreferencesSharing, TheFolderAndFileArePrivateWhateverTheUmask) {
     ::chmod((storage / "hidden").c_str(), 0644);
     ::chmod(folder.c_str(), 0755);
     ::chmod((folder / "Selvarin.conf").c_str(), 0644);
-    PrivateModes::correct(file, QString::fromStdString(storage.string()));
+    OwnerOnlyModes::correct(file, QString::fromStdString(storage.string()));
     EXPECT_EQ(modeOf(folder), 0700u);
     EXPECT_EQ(modeOf(folder / "Selvarin.conf"), 0600u);
     EXPECT_EQ(modeOf(storage), 0700u);
     EXPECT_EQ(modeOf(storage / "hidden"), 0644u);
-    PrivateModes::correct(file, QString::fromStdString((dir.path() / "absent").string()));
+    OwnerOnlyModes::correct(file, QString::fromStdString((dir.path() / "absent").string()));
 }
 
 TEST_F(PreferencesSharing, ADamagedRecordIsNeverWrittenOverAndKeptOnceBesideTheFile) {

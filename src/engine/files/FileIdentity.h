@@ -48,9 +48,4 @@ struct FileIdentity {
 // caller decided is ever removed.
 [[nodiscard]] bool removeIfUnchanged(const std::string& path, const FileIdentity& expected);
 
-// Removes the name path (a link itself, never what it points at) whatever file it holds now, for
-// a removal the user asked for by name. Throws a FileSystemError when that fails, a missing file
-// included.
-void removeFile(const std::string& path);
-
 } // namespace selvarin::engine

@@ -59,10 +59,4 @@ bool removeIfUnchanged(const std::string& path, const FileIdentity& expected) {
     return true;
 }
 
-void removeFile(const std::string& path) {
-    if (::unlink(path.c_str()) != 0) {
-        throw systemError("Cannot delete file", errno, path);
-    }
-}
-
 } // namespace selvarin::engine

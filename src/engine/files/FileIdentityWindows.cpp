@@ -91,10 +91,4 @@ bool removeIfUnchanged(const std::string& path, const FileIdentity& expected) {
     return true;
 }
 
-void removeFile(const std::string& path) {
-    if (!::DeleteFileW(widePath(path).c_str())) {
-        throw windowsError("Cannot delete file", ::GetLastError(), path);
-    }
-}
-
 } // namespace selvarin::engine

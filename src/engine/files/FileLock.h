@@ -35,4 +35,9 @@ private:
     std::intptr_t m_handle;
 };
 
+// Whether someone (in this process or another) holds a lock on the existing file at path, as a
+// working file of WorkingFile is held while its operation lives. Only looks: nothing is created,
+// a link at the name is not followed, and a file that cannot be opened counts as not held.
+[[nodiscard]] bool lockHeldElsewhere(const std::string& path) noexcept;
+
 } // namespace selvarin::engine

@@ -40,3 +40,17 @@ void closeFileLock(std::intptr_t handle) noexcept {
 }
 
 } // namespace selvarin::engine::detail
+
+namespace selvarin::engine {
+
+bool lockHeldElsewhere(const std::string& path) noexcept {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+} // namespace selvarin::engine

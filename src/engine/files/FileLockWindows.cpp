@@ -65,3 +65,24 @@ void closeFileLock(std::intptr_t handle) noexcept {
 }
 
 } // namespace selvarin::engine::detail
+
+namespace selvarin::engine {
+
+bool lockHeldElsewhere(const std::string& path) noexcept {
+    // A working file is held through its share mode: while it lives nobody else can open it.
+    try {
+        const HANDLE file = ::CreateFileW(
+            widePath(path).c_str(), GENERIC_READ,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return ::GetLastError() == ERROR_SHARING_VIOLATION;
+        }
+        ::CloseHandle(file);
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace selvarin::engine

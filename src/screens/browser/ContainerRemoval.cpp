@@ -3,7 +3,8 @@
 #include "screens/common/OutcomeReport.h"
 #include "screens/common/ScreenText.h"
 
-#include "engine/files/FileIdentity.h"
+#include "engine/files/FileLinks.h"
+#include "platform/NativeNames.h"
 #include "services/AppServices.h"
 #include "services/WorkerCall.h"
 #include "services/hidden/HiddenFilesService.h"
@@ -23,8 +24,10 @@ QCoro::Task<ContainerRemoval> ContainerRemoval::remove(services::AppServices& se
     services::HiddenFilesService& hiddenFiles = services.hiddenFiles();
     ContainerRemoval removal;
     try {
-        QCoro::Task<void> unlink = runOnWorker<void>(
-            worker, [path](const ProgressReport&) { engine::removeFile(path.toStdString()); });
+        QCoro::Task<void> unlink = runOnWorker<void>(worker, [path](const ProgressReport&) {
+            engine::removeNameOrThrow(platform::nativePathOf(path).toStdString(),
+                                      "Cannot delete file");
+        });
         co_await std::move(unlink);
         removal.deleted = true;
         QCoro::Task<services::HiddenFilesMap> readRegistry = hiddenFiles.getHiddenFiles();

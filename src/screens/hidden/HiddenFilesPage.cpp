@@ -137,7 +137,7 @@ QCoro::Task<void> HiddenFilesPage::loadHiddenFiles() {
     render();
     QString failure;
     try {
-        QCoro::Task<services::HiddenFilesMap> read = service.listHiddenFiles();
+        QCoro::Task<services::HiddenFilesMap> read = service.listHiddenFilesOrThrow();
         services::HiddenFilesMap registry = co_await std::move(read);
         if (!self) {
             co_return;

@@ -2,8 +2,11 @@
 
 #include "services/Timings.h"
 #include "services/autoencryption/AutoEncryptionRecords.h"
+#include "services/autoencryption/ExistingFilesScan.h"
 #include "services/autoencryption/NewFileTracker.h"
 #include "services/autoencryption/PrivateFolders.h"
+#include "services/autoencryption/WatchLog.h"
+#include "services/autoencryption/WatchedFileEncryption.h"
 #include "services/autoencryption/WatchingLock.h"
 
 #include "engine/files/FileIdentity.h"
@@ -20,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -63,7 +67,7 @@ public:
     QCoro::Task<void> encryptExistingFilesManually();
     QCoro::Task<QStringList> getLogs();
     // The same for listings: fails when the stored log is not a list of text.
-    QCoro::Task<QStringList> listLogs();
+    QCoro::Task<QStringList> listLogsOrThrow();
     QCoro::Task<void> clearLogs();
 
     [[nodiscard]] bool isRunning() const noexcept { return m_isRunning; }
@@ -76,7 +80,9 @@ public:
         return m_configProblem;
     }
     // This process watches now (as opposed to the stored state saying watching is on).
-    [[nodiscard]] bool isWatching() const noexcept { return !m_watchSubscriptions.empty(); }
+    [[nodiscard]] bool watchesInThisProcess() const noexcept {
+        return !m_watchSubscriptions.empty();
+    }
     // The last start found another process of this user watching already.
     [[nodiscard]] bool watchesElsewhere() const noexcept { return m_watchesElsewhere; }
     [[nodiscard]] int watchCount() const noexcept {
@@ -128,11 +134,21 @@ private:
     void sweep();
     [[nodiscard]] bool isAlreadyEncrypted(const QString& path) const;
     QCoro::Task<void> encryptFile(QString path, Taken taken);
+    // What the encryption of path needs, or nullopt (with the reason on the console) when it is
+    // not to be encrypted.
+    [[nodiscard]] std::optional<WatchedFile> prepareEncryption(const QString& path,
+                                                               const Taken& taken) const;
+    QCoro::Task<void> reportEncrypted(QString path, Taken taken, WatchedFileOutcome outcome);
+    // What follows an encryption that did not finish: a busy or changed file waits for its
+    // writer, a failure is logged once.
+    QCoro::Task<void> afterUnfinished(QString path, Taken taken, WatchedFileOutcome outcome,
+                                      std::string failure);
     QCoro::Task<void> encryptExistingFilesInFolders();
+    QCoro::Task<void> encryptExistingFiles(ExistingFiles listing,
+                                           std::shared_ptr<std::atomic<bool>> stopping,
+                                           const PrivateFolders& privateFolders);
     void notifyEncryptedFileCreated(const QString& containerPath);
     QCoro::Task<void> logActivity(QString message);
-    // Writes the entries waiting for the log until none is left.
-    QCoro::Task<void> writeLog();
     void forgetState();
     [[nodiscard]] std::optional<QString> keyFor(const QString& path) const;
     void resetPersistedFields();
@@ -156,9 +172,6 @@ private:
     PrivateFolders m_privateFolders;
     WatchingLock m_lock;
     bool m_watchesElsewhere = false;
-    QStringList m_logQueue; // entries waiting for the next write of the log
-    bool m_logWriting = false;
-    bool m_logHeld = false; // while stored records are erased: entries wait in m_logQueue
     QTimer m_sweep;
     // One per run of watching, set when the run ends: the encryptions of that run see it.
     std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
@@ -166,6 +179,7 @@ private:
     WorkerPools& m_pools;
     const Timings& m_timings;
     AutoEncryptionRecords m_records;
+    WatchLog m_log;
 };
 
 } // namespace selvarin::services

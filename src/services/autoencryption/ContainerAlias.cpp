@@ -1,11 +1,8 @@
 #include "services/autoencryption/ContainerAlias.h"
 
 #include "engine/base/EngineError.h"
+#include "engine/files/FileLinks.h"
 #include "engine/format/AdvancedEncryptionService.h"
-
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace selvarin::services {
 
@@ -13,9 +10,13 @@ namespace {
 
 constexpr int mostCandidates = 1000;
 
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
+// Of the name itself; a name whose status cannot be read counts as free, and link() decides.
+std::optional<engine::FileIdentity> identityOf(const std::string& path) noexcept {
+    try {
+        return engine::FileIdentity::ofPath(path);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -35,22 +36,14 @@ ContainerAlias::ContainerAlias(const std::string& path) {
     const std::string suffix(engine::AdvancedEncryptionService::encryptedSuffix);
     for (int k = 2; k < mostCandidates + 2; ++k) {
         const std::string name = candidate(path, k);
-        if (exists(name + suffix)) {
+        if (identityOf(name + suffix)) {
             continue;
         }
         // link() never replaces: a name taken meanwhile only moves on to the next one.
-        if (::link(path.c_str(), name.c_str()) == 0) {
+        if (engine::addHardLink(path, name, "Cannot make a name for the new encrypted version")) {
             m_path = name;
-            struct stat info {};
-            if (::lstat(name.c_str(), &info) == 0) {
-                m_device = info.st_dev;
-                m_inode = info.st_ino;
-            }
+            m_identity = identityOf(name);
             return;
-        }
-        if (errno != EEXIST) {
-            throw engine::systemError("Cannot make a name for the new encrypted version", errno,
-                                      path);
         }
     }
     throw engine::FileSystemError("No free name for the new encrypted version", path);
@@ -58,9 +51,9 @@ ContainerAlias::ContainerAlias(const std::string& path) {
 
 ContainerAlias::~ContainerAlias() {
     // Only while the name still stands for the same file: another one put there is not ours.
-    struct stat info {};
-    if (::lstat(m_path.c_str(), &info) == 0 && info.st_dev == m_device && info.st_ino == m_inode) {
-        ::unlink(m_path.c_str());
+    const std::optional<engine::FileIdentity> now = identityOf(m_path);
+    if (now && m_identity && now->sameObject(*m_identity)) {
+        engine::removeName(m_path);
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/files/FileIdentity.h"
+
+#include <optional>
 #include <string>
 
 namespace selvarin::services {
@@ -23,8 +26,7 @@ public:
 
 private:
     std::string m_path;
-    unsigned long m_device = 0;
-    unsigned long m_inode = 0;
+    std::optional<engine::FileIdentity> m_identity; // of the link as it was made
 };
 
 } // namespace selvarin::services

@@ -5,10 +5,10 @@
 #include "records/AppPaths.h"
 #include "records/PrivateTemporaryFolder.h"
 
+#include "engine/files/FileModes.h"
+
 #include <filesystem>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace selvarin::services {
 
@@ -25,11 +25,6 @@ bool isPlaintextFolder(const std::string& name) {
     return false;
 }
 
-bool ownedByThisUser(const fs::path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && info.st_uid == ::geteuid();
-}
-
 } // namespace
 
 int removeLeftoverPlaintext(std::chrono::seconds age) {
@@ -41,7 +36,8 @@ int removeLeftoverPlaintext(std::chrono::seconds age) {
         std::error_code ignored;
         if (!entry.is_directory(ignored) || entry.is_symlink(ignored) ||
             !isPlaintextFolder(entry.path().filename().string()) ||
-            !ownedByThisUser(entry.path()) || entry.last_write_time(ignored) > cutOff) {
+            !engine::ownedByThisUser(entry.path().string()) ||
+            entry.last_write_time(ignored) > cutOff) {
             continue;
         }
         if (fs::remove_all(entry.path(), ignored) != static_cast<std::uintmax_t>(-1) && !ignored) {

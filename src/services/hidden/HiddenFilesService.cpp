@@ -9,10 +9,10 @@
 #include "engine/crypto/Crypto.h"
 #include "engine/files/SafeFile.h"
 #include "records/AppPaths.h"
+#include "records/OwnerOnlyModes.h"
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesRecord.h"
 #include "records/PreferencesStore.h"
-#include "records/PrivateModes.h"
 #include "records/RecordPassphrases.h"
 #include "records/SealedRecord.h"
 
@@ -96,7 +96,7 @@ void changeRegistry(records::PreferencesStore& store,
 void ensureStorageFolder() {
     const QString folder = records::AppPaths::storageFolder();
     if (QFileInfo(folder).isDir()) {
-        records::PrivateModes::narrow(folder);
+        records::OwnerOnlyModes::narrow(folder);
         return;
     }
     if (!QDir().mkpath(folder)) {
@@ -296,7 +296,7 @@ QCoro::Task<HiddenFilesMap> HiddenFilesService::getHiddenFiles() {
     co_return co_await std::move(run);
 }
 
-QCoro::Task<HiddenFilesMap> HiddenFilesService::listHiddenFiles() {
+QCoro::Task<HiddenFilesMap> HiddenFilesService::listHiddenFilesOrThrow() {
     QCoro::Task<HiddenFilesMap> run = runOnWorker<HiddenFilesMap>(
         m_pools.records(), [this](const ProgressReport&) { return readHiddenFiles(); });
     co_return co_await std::move(run);

@@ -64,7 +64,7 @@ public:
     QCoro::Task<HiddenFilesMap> getHiddenFiles();
     // The same for listings that must tell an empty registry from one that cannot be read:
     // fails with an error naming the preferences file when the registry is damaged.
-    QCoro::Task<HiddenFilesMap> listHiddenFiles();
+    QCoro::Task<HiddenFilesMap> listHiddenFilesOrThrow();
     QCoro::Task<bool> isFileHidden(QString originalPath);
     QCoro::Task<void> removeFromHiddenFiles(QString storedPath);
 

@@ -666,7 +666,7 @@ TEST_F(AutoEncryption, ADamagedConfigurationRefusesChangesAndADamagedLogNeverSto
     EXPECT_NE(console.find("Error logging activity: FileSystemException: The auto-encryption log"),
               std::string::npos)
         << console;
-    EXPECT_THROW(finish(service.listLogs()), selvarin::engine::FileSystemError);
+    EXPECT_THROW(finish(service.listLogsOrThrow()), selvarin::engine::FileSystemError);
     EXPECT_TRUE(logs().isEmpty());
     finish(service.clearLogs());
     finish(service.stopWatching());

@@ -8,9 +8,9 @@ namespace selvarin::records {
 // folder holds the hidden files, so only their owner may reach them: the preferences folder
 // 0700, the preferences file 0600 and the storage folder 0700. The hidden files keep their own
 // modes, so that a restore gives them back unchanged; the folder is what protects them.
-class PrivateModes final {
+class OwnerOnlyModes final {
 public:
-    PrivateModes() = delete;
+    OwnerOnlyModes() = delete;
 
     // Narrows each of the three to its private mode when it exists and is wider; a path that
     // cannot be corrected is reported on the console and left as it is.
