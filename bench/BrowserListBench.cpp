@@ -6,9 +6,9 @@
 //   browser_list_bench <empty folder> [containers, default 10000] [screenshot.png]
 
 #include "records/PreferencesStore.h"
-#include "screens/browser/EncryptedFilesModel.h"
 #include "screens/browser/EncryptedFilesPage.h"
-#include "screens/browser/EncryptedFilesView.h"
+#include "screens/browser/list/EncryptedFilesModel.h"
+#include "screens/browser/list/EncryptedFilesView.h"
 #include "services/AppServices.h"
 #include "services/files/ManuallyEncryptedFiles.h"
 #include "services/files/OpenedPlaintextFiles.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "screens/browser/ContainerRemoval.h"
-#include "screens/browser/FileStatusLine.h"
-#include "screens/browser/PlaintextForViewing.h"
-#include "screens/browser/PlaintextPreview.h"
 #include "screens/browser/SessionKeyCache.h"
+#include "screens/browser/list/FileStatusLine.h"
+#include "screens/browser/viewer/PlaintextForViewing.h"
+#include "screens/browser/viewer/PlaintextPreview.h"
 
 #include <QCoroTask>
 #include <QDialog>

@@ -1,8 +1,8 @@
 #include "screens/browser/EncryptedFilesPage.h"
 
 #include "screens/browser/EncryptedFilesBrowser.h"
-#include "screens/browser/EncryptedFilesModel.h"
-#include "screens/browser/EncryptedFilesView.h"
+#include "screens/browser/list/EncryptedFilesModel.h"
+#include "screens/browser/list/EncryptedFilesView.h"
 #include "screens/common/PageParts.h"
 #include "ui/look/Icons.h"
 

@@ -1,7 +1,7 @@
-#include "screens/browser/FileSizeText.h"
-#include "screens/browser/FileStatusLine.h"
-#include "screens/browser/FileTypeIcon.h"
 #include "screens/browser/SessionKeysDialog.h"
+#include "screens/browser/list/FileSizeText.h"
+#include "screens/browser/list/FileStatusLine.h"
+#include "screens/browser/list/FileTypeIcon.h"
 #include "services/files/ContainerPaths.h"
 #include "ui/look/Theme.h"
 

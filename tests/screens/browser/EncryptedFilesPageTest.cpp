@@ -1,10 +1,10 @@
 #include "screens/browser/BrowserFixture.h"
 
-#include "screens/browser/EncryptedFileDelegate.h"
-#include "screens/browser/EncryptedFilesModel.h"
 #include "screens/browser/EncryptedFilesPage.h"
-#include "screens/browser/EncryptedFilesView.h"
-#include "screens/browser/FileStatusLine.h"
+#include "screens/browser/list/EncryptedFileDelegate.h"
+#include "screens/browser/list/EncryptedFilesModel.h"
+#include "screens/browser/list/EncryptedFilesView.h"
+#include "screens/browser/list/FileStatusLine.h"
 #include "support/Eventually.h"
 #include "support/PageHost.h"
 

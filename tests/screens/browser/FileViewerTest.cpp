@@ -1,6 +1,6 @@
 #include "screens/browser/BrowserFixture.h"
 
-#include "screens/browser/PlaintextPreview.h"
+#include "screens/browser/viewer/PlaintextPreview.h"
 
 #include "platform/DefaultApplication.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "screens/browser/PlaintextForViewing.h"
-#include "screens/browser/PlaintextPreview.h"
+#include "screens/browser/viewer/PlaintextForViewing.h"
+#include "screens/browser/viewer/PlaintextPreview.h"
 
 #include <QString>
 

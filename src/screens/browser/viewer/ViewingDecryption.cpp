@@ -1,4 +1,4 @@
-#include "screens/browser/ViewingDecryption.h"
+#include "screens/browser/viewer/ViewingDecryption.h"
 
 #include "engine/format/AdvancedEncryptionService.h"
 

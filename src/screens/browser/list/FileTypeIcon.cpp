@@ -1,4 +1,4 @@
-#include "screens/browser/FileTypeIcon.h"
+#include "screens/browser/list/FileTypeIcon.h"
 
 #include "ui/look/Theme.h"
 

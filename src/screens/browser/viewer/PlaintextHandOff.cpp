@@ -1,4 +1,4 @@
-#include "screens/browser/PlaintextHandOff.h"
+#include "screens/browser/viewer/PlaintextHandOff.h"
 
 #include "screens/common/ScreenText.h"
 #include "services/files/OpenedPlaintextFiles.h"

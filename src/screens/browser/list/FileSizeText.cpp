@@ -1,4 +1,4 @@
-#include "screens/browser/FileSizeText.h"
+#include "screens/browser/list/FileSizeText.h"
 
 namespace selvarin::screens {
 

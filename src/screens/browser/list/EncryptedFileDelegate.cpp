@@ -1,7 +1,7 @@
-#include "screens/browser/EncryptedFileDelegate.h"
+#include "screens/browser/list/EncryptedFileDelegate.h"
 
-#include "screens/browser/EncryptedFilesModel.h"
-#include "screens/browser/FileStatusLine.h"
+#include "screens/browser/list/EncryptedFilesModel.h"
+#include "screens/browser/list/FileStatusLine.h"
 #include "ui/look/Icons.h"
 #include "ui/look/Theme.h"
 

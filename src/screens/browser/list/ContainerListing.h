@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/browser/FileStatusLine.h"
+#include "screens/browser/list/FileStatusLine.h"
 
 #include <QCoroTask>
 #include <QList>

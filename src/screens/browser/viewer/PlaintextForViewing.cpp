@@ -1,4 +1,4 @@
-#include "screens/browser/PlaintextForViewing.h"
+#include "screens/browser/viewer/PlaintextForViewing.h"
 
 #include "engine/format/AdvancedEncryptionService.h"
 

@@ -1,4 +1,4 @@
-#include "screens/browser/EncryptedFilesModel.h"
+#include "screens/browser/list/EncryptedFilesModel.h"
 
 #include "services/files/ContainerPaths.h"
 

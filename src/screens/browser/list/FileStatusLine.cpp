@@ -1,4 +1,4 @@
-#include "screens/browser/FileStatusLine.h"
+#include "screens/browser/list/FileStatusLine.h"
 
 #include "ui/look/Theme.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/browser/PlaintextForViewing.h"
+#include "screens/browser/viewer/PlaintextForViewing.h"
 
 #include <QCoroTask>
 #include <QObject>

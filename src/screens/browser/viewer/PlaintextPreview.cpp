@@ -1,6 +1,6 @@
-#include "screens/browser/PlaintextPreview.h"
+#include "screens/browser/viewer/PlaintextPreview.h"
 
-#include "screens/browser/FileSizeText.h"
+#include "screens/browser/list/FileSizeText.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,7 +1,7 @@
-#include "screens/browser/EncryptedFilesView.h"
+#include "screens/browser/list/EncryptedFilesView.h"
 
-#include "screens/browser/EncryptedFileDelegate.h"
-#include "screens/browser/EncryptedFilesModel.h"
+#include "screens/browser/list/EncryptedFileDelegate.h"
+#include "screens/browser/list/EncryptedFilesModel.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

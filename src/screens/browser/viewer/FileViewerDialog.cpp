@@ -1,9 +1,9 @@
-#include "screens/browser/FileViewerDialog.h"
+#include "screens/browser/viewer/FileViewerDialog.h"
 
-#include "screens/browser/ContentViewer.h"
-#include "screens/browser/FileSizeText.h"
-#include "screens/browser/FileTypeIcon.h"
-#include "screens/browser/PlaintextPreview.h"
+#include "screens/browser/list/FileSizeText.h"
+#include "screens/browser/list/FileTypeIcon.h"
+#include "screens/browser/viewer/ContentViewer.h"
+#include "screens/browser/viewer/PlaintextPreview.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "screens/browser/ContainerListing.h"
+#include "screens/browser/list/ContainerListing.h"
 
 #include "screens/common/ScreenText.h"
 #include "services/files/ContainerPaths.h"

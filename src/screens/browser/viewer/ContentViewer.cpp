@@ -1,6 +1,6 @@
-#include "screens/browser/ContentViewer.h"
+#include "screens/browser/viewer/ContentViewer.h"
 
-#include "screens/browser/PlaintextPreview.h"
+#include "screens/browser/viewer/PlaintextPreview.h"
 
 #include <QFontDatabase>
 #include <QLabel>
