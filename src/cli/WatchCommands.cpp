@@ -79,35 +79,129 @@ void blockStopSignals() {
 
 namespace {
 
+QCoro::Task<int> runWatching(AutoEncryptionService& service) {
+    QCoro::Task<void> load = service.loadConfig();
+    co_await std::move(load);
+    if (!service.watchesInThisProcess()) {
+        QCoro::Task<bool> start = service.startWatching();
+        if (!co_await std::move(start)) {
+            printError(service.watchesElsewhere()
+                           ? "selvarin-cli watch: watching already runs in another process"
+                           : "selvarin-cli watch: nothing to watch (add a folder with its "
+                             "key first)");
+            co_return 1;
+        }
+    }
+    printLine("Watching " + std::to_string(service.watchCount()) + " folder(s); stop with Ctrl+C");
+    QCoro::Task<void> stop = stopSignal();
+    co_await std::move(stop);
+    printLine("Stopping: finishing the file in hand");
+    QCoro::Task<void> shutdown = service.shutdown();
+    co_await std::move(shutdown);
+    co_return 0;
+}
+
+QCoro::Task<int> addFolder(AutoEncryptionService& service, Invocation invocation) {
+    const QString folder =
+        QFileInfo(QString::fromStdString(invocation.files[1])).absoluteFilePath();
+    if (!QFileInfo(folder).isDir()) {
+        printError("warning: " + folder.toStdString() + " is not a folder (yet)");
+    }
+    if (service.folders().contains(folder)) {
+        printError(folder.toStdString() + " is already watched; its key stays as it was");
+        co_return 1;
+    }
+    const std::string key = obtainPassword(PasswordRequest{invocation.passwordFile, true});
+    QCoro::Task<void> add = service.addFolder(folder, QString::fromStdString(key));
+    co_await std::move(add);
+    co_return 0;
+}
+
+QCoro::Task<int> removeFolder(AutoEncryptionService& service, Invocation invocation) {
+    const std::string& given = invocation.files[1];
+    const QString folder = QFileInfo(QString::fromStdString(given)).absoluteFilePath();
+    const QString listed =
+        service.folders().contains(folder) ? folder : QString::fromStdString(given);
+    if (!service.folders().contains(listed)) {
+        printError(given + " is not watched");
+        co_return 1;
+    }
+    QCoro::Task<void> remove = service.removeFolder(listed);
+    co_await std::move(remove);
+    co_return 0;
+}
+
+QCoro::Task<int> listConfiguration(AutoEncryptionService& service, Invocation) {
+    printData(std::string("Running: ") + (service.isRunning() ? "yes" : "no"));
+    printData(std::string("Delete original: ") + (service.deleteOriginal() ? "on" : "off"));
+    printData(std::string("Encrypt existing files: ") +
+              (service.encryptExistingFiles() ? "on" : "off"));
+    for (const QString& folder : service.folders()) {
+        printData("Folder: " + escapedForListing(folder.toStdString()));
+    }
+    co_return 0;
+}
+
+QCoro::Task<int> setOption(AutoEncryptionService& service, Invocation invocation) {
+    const std::string& name = invocation.files[1];
+    const std::optional<bool> value = onOff(invocation.files[2]);
+    if (value && name == "delete-original") {
+        QCoro::Task<void> set = service.setDeleteOriginal(*value);
+        co_await std::move(set);
+        co_return 0;
+    }
+    if (value && name == "encrypt-existing") {
+        QCoro::Task<void> set = service.setEncryptExistingFiles(*value);
+        co_await std::move(set);
+        co_return 0;
+    }
+    co_return usage("cannot understand 'option' here");
+}
+
+QCoro::Task<int> startWatching(AutoEncryptionService& service, Invocation) {
+    QCoro::Task<bool> start = service.startWatching();
+    if (co_await std::move(start)) {
+        co_return 0;
+    }
+    printError("selvarin-cli watch: nothing to watch (add a folder with its key first)");
+    co_return 1;
+}
+
+QCoro::Task<int> stopWatching(AutoEncryptionService& service, Invocation) {
+    QCoro::Task<void> stop = service.stopWatching();
+    co_await std::move(stop);
+    co_return 0;
+}
+
+QCoro::Task<int> showLog(AutoEncryptionService& service, Invocation) {
+    QCoro::Task<QStringList> read = service.listLogsOrThrow();
+    for (const QString& line : co_await std::move(read)) {
+        printData(escapedForListing(line.toStdString()));
+    }
+    co_return 0;
+}
+
+// The subcommands that only change or show the stored configuration, with their word counts.
+struct Subcommand {
+    const char* name;
+    std::size_t words;
+    QCoro::Task<int> (*run)(AutoEncryptionService&, Invocation);
+};
+
+const Subcommand configurationCommands[] = {
+    {"add", 2, &addFolder},    {"remove", 2, &removeFolder}, {"list", 1, &listConfiguration},
+    {"option", 3, &setOption}, {"start", 1, &startWatching}, {"stop", 1, &stopWatching},
+    {"log", 1, &showLog},
+};
+
 QCoro::Task<int> runWatchCommand(AutoEncryptionService& service, Invocation invocation) {
     const std::vector<std::string>& args = invocation.files;
     const std::string sub = args.empty() ? "" : args[0];
-    const auto expect = [&](std::size_t count) { return args.size() == count; };
-
-    if (sub == "run" && expect(1)) {
-        QCoro::Task<void> load = service.loadConfig();
-        co_await std::move(load);
-        if (!service.watchesInThisProcess()) {
-            QCoro::Task<bool> start = service.startWatching();
-            if (!co_await std::move(start)) {
-                printError(service.watchesElsewhere()
-                               ? "selvarin-cli watch: watching already runs in another process"
-                               : "selvarin-cli watch: nothing to watch (add a folder with its "
-                                 "key first)");
-                co_return 1;
-            }
-        }
-        printLine("Watching " + std::to_string(service.watchCount()) +
-                  " folder(s); stop with Ctrl+C");
-        QCoro::Task<void> stop = stopSignal();
-        co_await std::move(stop);
-        printLine("Stopping: finishing the file in hand");
-        QCoro::Task<void> shutdown = service.shutdown();
-        co_await std::move(shutdown);
-        co_return 0;
+    if (sub == "run" && args.size() == 1) {
+        QCoro::Task<int> watching = runWatching(service);
+        co_return co_await std::move(watching);
     }
 
-    // Everything else only changes or shows the stored configuration.
     sendConsoleLinesToStandardError();
     QCoro::Task<void> load = service.loadConfig(false);
     co_await std::move(load);
@@ -116,75 +210,11 @@ QCoro::Task<int> runWatchCommand(AutoEncryptionService& service, Invocation invo
         printError("selvarin-cli watch: " + problem->toStdString());
         co_return 1;
     }
-
-    if (sub == "add" && expect(2)) {
-        const QString folder = QFileInfo(QString::fromStdString(args[1])).absoluteFilePath();
-        if (!QFileInfo(folder).isDir()) {
-            printError("warning: " + folder.toStdString() + " is not a folder (yet)");
+    for (const Subcommand& command : configurationCommands) {
+        if (sub == command.name && args.size() == command.words) {
+            QCoro::Task<int> run = command.run(service, invocation);
+            co_return co_await std::move(run);
         }
-        if (service.folders().contains(folder)) {
-            printError(folder.toStdString() + " is already watched; its key stays as it was");
-            co_return 1;
-        }
-        const std::string key = obtainPassword(PasswordRequest{invocation.passwordFile, true});
-        QCoro::Task<void> add = service.addFolder(folder, QString::fromStdString(key));
-        co_await std::move(add);
-        co_return 0;
-    }
-    if (sub == "remove" && expect(2)) {
-        const QString folder = QFileInfo(QString::fromStdString(args[1])).absoluteFilePath();
-        const QString listed =
-            service.folders().contains(folder) ? folder : QString::fromStdString(args[1]);
-        if (!service.folders().contains(listed)) {
-            printError(args[1] + " is not watched");
-            co_return 1;
-        }
-        QCoro::Task<void> remove = service.removeFolder(listed);
-        co_await std::move(remove);
-        co_return 0;
-    }
-    if (sub == "list" && expect(1)) {
-        printData(std::string("Running: ") + (service.isRunning() ? "yes" : "no"));
-        printData(std::string("Delete original: ") + (service.deleteOriginal() ? "on" : "off"));
-        printData(std::string("Encrypt existing files: ") +
-                  (service.encryptExistingFiles() ? "on" : "off"));
-        for (const QString& folder : service.folders()) {
-            printData("Folder: " + escapedForListing(folder.toStdString()));
-        }
-        co_return 0;
-    }
-    if (sub == "option" && expect(3) && onOff(args[2])) {
-        const bool value = *onOff(args[2]);
-        if (args[1] == "delete-original") {
-            QCoro::Task<void> set = service.setDeleteOriginal(value);
-            co_await std::move(set);
-            co_return 0;
-        }
-        if (args[1] == "encrypt-existing") {
-            QCoro::Task<void> set = service.setEncryptExistingFiles(value);
-            co_await std::move(set);
-            co_return 0;
-        }
-    }
-    if (sub == "start" && expect(1)) {
-        QCoro::Task<bool> start = service.startWatching();
-        if (co_await std::move(start)) {
-            co_return 0;
-        }
-        printError("selvarin-cli watch: nothing to watch (add a folder with its key first)");
-        co_return 1;
-    }
-    if (sub == "stop" && expect(1)) {
-        QCoro::Task<void> stop = service.stopWatching();
-        co_await std::move(stop);
-        co_return 0;
-    }
-    if (sub == "log" && expect(1)) {
-        QCoro::Task<QStringList> read = service.listLogsOrThrow();
-        for (const QString& line : co_await std::move(read)) {
-            printData(escapedForListing(line.toStdString()));
-        }
-        co_return 0;
     }
     co_return usage(sub.empty() ? "no subcommand given" : "cannot understand '" + sub + "' here");
 }

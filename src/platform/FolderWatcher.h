@@ -2,6 +2,7 @@
 
 #include "FileKey.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 
 class QSocketNotifier;
@@ -57,6 +59,9 @@ private:
 
     [[nodiscard]] bool rootIsFolder() const;
     void readEvents();
+    // One event of a named entry in a watched folder; a new folder is added to newFolders.
+    void reportEvent(const QString& folder, const QByteArray& name, std::uint32_t mask,
+                     QStringList& newFolders);
     void walkOnWorker(const QString& folder, WalkPurpose purpose);
 
     QString m_root;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -49,6 +50,49 @@ struct FolderWatcher::State {
         if (owner) {
             QMetaObject::invokeMethod(owner, std::move(call), Qt::QueuedConnection);
         }
+    }
+
+    // Runs tell with the owner on its thread, if both are still there then.
+    static void tellOwner(const std::shared_ptr<State>& state,
+                          std::function<void(FolderWatcher&)> tell) {
+        state->post([weak = std::weak_ptr<State>(state), tell = std::move(tell)] {
+            if (const auto alive = weak.lock(); alive && alive->owner) {
+                tell(*alive->owner);
+            }
+        });
+    }
+
+    // The watch comes before the listing, so a file made meanwhile is either listed or reported
+    // (possibly both; receivers take each file once). Adding a watch again keeps its descriptor,
+    // so a walk after a move renames the folder in place.
+    static bool watch(const std::shared_ptr<State>& state, const QString& root,
+                      const TreeEntry& entry) {
+        const std::uint32_t mask =
+            entry.path == root ? folderEvents : folderEvents | IN_DONT_FOLLOW;
+        const int wd = ::inotify_add_watch(state->fd, entry.nativePath.constData(), mask);
+        if (wd < 0) {
+            if (errno != ENOENT && errno != ENOTDIR) {
+                const QString message =
+                    QStringLiteral("Cannot watch %1: %2").arg(entry.path, errorText(errno));
+                tellOwner(state,
+                          [message](FolderWatcher& owner) { emit owner.watchError(message); });
+            }
+            return false;
+        }
+        const QMutexLocker lock(&state->mutex);
+        state->folders.insert(wd, entry.path);
+        return true;
+    }
+
+    // The folder an event belongs to; empty for one that is no longer watched, whose watch an
+    // IN_IGNORED event ends.
+    QString folderOf(const struct inotify_event& event) {
+        const QMutexLocker lock(&mutex);
+        if (event.mask & IN_IGNORED) {
+            folders.remove(event.wd);
+            return {};
+        }
+        return folders.value(event.wd);
     }
 };
 
@@ -100,27 +144,7 @@ void FolderWatcher::walkOnWorker(const QString& folder, WalkPurpose purpose) {
         TreeVisitor visitor;
         visitor.cancelled = [&] { return state->stopped.load(); };
         visitor.enterFolder = [&](const TreeEntry& entry) {
-            // The watch comes before the listing, so a file made meanwhile is either listed or
-            // reported (possibly both; receivers take each file once). Adding a watch again keeps
-            // its descriptor, so a walk after a move renames the folder in place.
-            const std::uint32_t mask =
-                entry.path == root ? folderEvents : folderEvents | IN_DONT_FOLLOW;
-            const int wd = ::inotify_add_watch(state->fd, entry.nativePath.constData(), mask);
-            if (wd < 0) {
-                if (errno != ENOENT && errno != ENOTDIR) {
-                    const QString message =
-                        QStringLiteral("Cannot watch %1: %2").arg(entry.path, errorText(errno));
-                    state->post([weak = std::weak_ptr<State>(state), message] {
-                        if (const auto alive = weak.lock(); alive && alive->owner) {
-                            emit alive->owner->watchError(message);
-                        }
-                    });
-                }
-                return false;
-            }
-            const QMutexLocker lock(&state->mutex);
-            state->folders.insert(wd, entry.path);
-            return true;
+            return State::watch(state, root, entry);
         };
         visitor.entry = [&](const TreeEntry& entry) {
             if (entry.status.kind != EntryKind::File) {
@@ -134,10 +158,8 @@ void FolderWatcher::walkOnWorker(const QString& folder, WalkPurpose purpose) {
         };
         visitor.folderFailed = [&](const QString& path, std::error_code error) {
             const QString message = QString::fromStdString(error.message());
-            state->post([weak = std::weak_ptr<State>(state), path, message] {
-                if (const auto alive = weak.lock(); alive && alive->owner) {
-                    emit alive->owner->folderFailed(path, message);
-                }
+            State::tellOwner(state, [path, message](FolderWatcher& owner) {
+                emit owner.folderFailed(path, message);
             });
         };
         walkTree(folder, LinkPolicy::Never, visitor);
@@ -182,35 +204,11 @@ void FolderWatcher::readEvents() {
                 overflowed = true;
                 continue;
             }
-            QString folder;
-            {
-                const QMutexLocker lock(&state->mutex);
-                if (event->mask & IN_IGNORED) {
-                    state->folders.remove(event->wd);
-                    continue;
-                }
-                folder = state->folders.value(event->wd);
-            }
+            const QString folder = state->folderOf(*event);
             if (folder.isEmpty() || event->len == 0) {
                 continue;
             }
-            const QByteArray name(event->name);
-            const QString path = folder + QLatin1Char('/') + QFile::decodeName(name);
-            if (!decodesExactly(name)) {
-                if (!(event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) {
-                    emit nameNotSupported(path);
-                }
-                continue;
-            }
-            if (event->mask & IN_ISDIR) {
-                if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
-                    newFolders.push_back(path);
-                }
-            } else if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
-                emit fileCreated(path);
-            } else if (event->mask & (IN_CLOSE_WRITE | IN_ATTRIB)) {
-                emit fileChanged(path);
-            }
+            reportEvent(folder, QByteArray(event->name), event->mask, newFolders);
             if (!m_state) {
                 return; // a receiver stopped the watcher
             }
@@ -222,6 +220,26 @@ void FolderWatcher::readEvents() {
     }
     for (const QString& folder : newFolders) {
         walkOnWorker(folder, WalkPurpose::Report);
+    }
+}
+
+void FolderWatcher::reportEvent(const QString& folder, const QByteArray& name, std::uint32_t mask,
+                                QStringList& newFolders) {
+    const QString path = folder + QLatin1Char('/') + QFile::decodeName(name);
+    if (!decodesExactly(name)) {
+        if (!(mask & IN_ISDIR) && (mask & (IN_CREATE | IN_MOVED_TO))) {
+            emit nameNotSupported(path);
+        }
+        return;
+    }
+    if (mask & IN_ISDIR) {
+        if (mask & (IN_CREATE | IN_MOVED_TO)) {
+            newFolders.push_back(path);
+        }
+    } else if (mask & (IN_CREATE | IN_MOVED_TO)) {
+        emit fileCreated(path);
+    } else if (mask & (IN_CLOSE_WRITE | IN_ATTRIB)) {
+        emit fileChanged(path);
     }
 }
 

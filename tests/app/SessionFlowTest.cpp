@@ -9,6 +9,7 @@
 #include "records/PreferenceKeys.h"
 #include "records/PreferencesStore.h"
 #include "services/accounts/AccountService.h"
+#include "services/accounts/LoginHistory.h"
 #include "support/Eventually.h"
 #include "support/PageHost.h"
 #include "support/TaskRunner.h"
@@ -142,7 +143,10 @@ TEST_F(Session, ANewInstallationSetsUpItsAccountThenLogsIn) {
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->findChild<QLabel*>("greeting")->text(), "<b>Welcome, alice!</b>");
     EXPECT_EQ(app.window().navigator()->depth(), 1);
-    EXPECT_EQ(finish(env.services.accounts().loginHistory()).size(), 1u);
+    const auto history =
+        selvarin::services::LoginHistory::read(selvarin::services::LoginHistory::file());
+    ASSERT_TRUE(history.has_value());
+    EXPECT_EQ(history->size(), 1u);
 }
 
 TEST_F(Session, InactivityLogsOutClosingEveryDialog) {

@@ -323,7 +323,7 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
                                                          : engine::ExistingOutput::Refuse);
     }
     QCoro::Task<std::vector<services::FileOutcome>> batch = m_services.fileJobs().processFiles(
-        m_files, jobs, QStringLiteral("decrypt"), m_key, [stop] { return stop->load(); },
+        m_files, jobs, services::JobKind::Decrypt, m_key, [stop] { return stop->load(); },
         std::move(callbacks), std::move(whenTaken));
     const std::vector<services::FileOutcome> outcomes = co_await std::move(batch);
 

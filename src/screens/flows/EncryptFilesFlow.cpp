@@ -249,7 +249,7 @@ QCoro::Task<void> EncryptFilesFlow::encryptAll(QString key) {
     IsolateEncryptionService::BatchCallbacks callbacks;
     callbacks.onFileDone = [progress](int done, int total) { progress->fileDone(done, total); };
     QCoro::Task<std::vector<services::FileOutcome>> batch = m_services.fileJobs().processFiles(
-        m_files, jobs, QStringLiteral("encrypt"), key, cancelled, std::move(callbacks),
+        m_files, jobs, services::JobKind::Encrypt, key, cancelled, std::move(callbacks),
         std::vector<engine::ExistingOutput>(static_cast<std::size_t>(m_files.size()),
                                             engine::ExistingOutput::Refuse));
     const std::vector<services::FileOutcome> outcomes = co_await std::move(batch);

@@ -136,10 +136,6 @@ void recordLoginNow(PreferencesStore& store, const QString& userName, const QDat
     }
 }
 
-std::vector<LoginRecord> readLoginHistory() {
-    return records::loginRecordsFromRecord(readHistoryFile(records::AppPaths::loginHistoryFile()));
-}
-
 // The checks that need neither the preferences nor the slow hash, in the order the user is told.
 QString newPasswordProblem(const QString& currentPassword, const QString& newPassword,
                            const QString& confirmation, bool hasCurrent) {
@@ -298,12 +294,6 @@ QCoro::Task<void> AccountService::recordLogin(QString userName) {
     } catch (const std::exception& error) {
         printLine("Error recording login: " + engine::errorText(error));
     }
-}
-
-QCoro::Task<std::vector<LoginRecord>> AccountService::loginHistory() {
-    QCoro::Task<std::vector<LoginRecord>> run = runOnWorker<std::vector<LoginRecord>>(
-        m_pools.records(), [](const ProgressReport&) { return readLoginHistory(); });
-    co_return co_await std::move(run);
 }
 
 QString AccountService::hashPassword(const QString& password) {

@@ -50,7 +50,6 @@ struct PasswordChangeResult {
     QString message; // empty on success
 };
 
-using records::LoginRecord;
 using records::UsersMap;
 
 // Who may log in: the account kept in the preferences (its user name and a salted slow hash of
@@ -85,9 +84,6 @@ public:
     QCoro::Task<UsersMap> loadUsers();
     // Never fails: a history that cannot be written is reported on the console only.
     QCoro::Task<void> recordLogin(QString userName);
-    // Oldest first. Empty without a history file; fails with the engine's error when the file
-    // cannot be read.
-    QCoro::Task<std::vector<LoginRecord>> loginHistory();
 
     // An account in the preferences or a users file: somebody can log in. Reads the store on the
     // calling thread (a quick read, no hashing).

@@ -50,6 +50,10 @@ LoginHistoryRow rowOf(const Json& record) {
         }
         row.timestamp = QString::fromStdString(time->get<std::string>());
     }
+    const auto date = record.find("date");
+    if (date != record.end() && date->is_string()) {
+        row.date = QString::fromStdString(date->get<std::string>());
+    }
     return row;
 }
 

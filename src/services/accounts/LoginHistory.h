@@ -21,10 +21,11 @@ struct LoginHistoryRow {
     QString userName;                 // "Unknown" when the record has none
     std::optional<QString> timestamp; // absent when the record has none
     QString problem;
+    QString date{}; // as the record holds it; empty when it has none or it is not text
 };
 
-// Reading the sealed login history for the viewer. Unlike the account service, which answers
-// for the whole file, a record that cannot be shown costs only its own row.
+// The one reader of the sealed login history (the account service only appends to it). A record
+// that cannot be shown costs only its own row.
 class LoginHistory final {
 public:
     LoginHistory() = delete;

@@ -3,6 +3,7 @@
 #include "engine/files/FileIdentity.h"
 #include "engine/files/SafeFile.h"
 #include "services/ProgressRelay.h"
+#include "services/files/JobKind.h"
 
 #include <QString>
 
@@ -13,7 +14,8 @@ namespace selvarin::services::detail {
 
 // Sent once to a new worker: everything it may know.
 struct IsolateMessage {
-    // Carries the job's progress to its owner; none when the owner wants no progress.
+    JobKind kind = JobKind::Encrypt;
+    // Carries the job's progress to its owner, whose side also decides there whether to stop.
     std::shared_ptr<ProgressRelay> progress;
     QString filePath;
     QString password;

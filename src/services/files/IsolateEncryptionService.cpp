@@ -8,7 +8,6 @@
 
 #include <QCoroFuture>
 #include <QThreadPool>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -39,13 +38,11 @@ struct IsolateEncryptionService::BatchState {
 
 namespace {
 
-detail::IsolateResultMessage runEngine(const detail::IsolateMessage& message, bool encrypting) {
+detail::IsolateResultMessage runEngine(const detail::IsolateMessage& message) {
     const std::shared_ptr<ProgressRelay> relay = message.progress;
     const auto onProgress = [relay](double progress) {
         const detail::IsolateProgressMessage update{progress};
-        if (relay) {
-            relay->post(update.progress);
-        }
+        relay->post(update.progress);
     };
     const auto stopRequested = message.stopRequested;
     const auto isStopped = [stopRequested] { return stopRequested->load(); };
@@ -53,10 +50,11 @@ detail::IsolateResultMessage runEngine(const detail::IsolateMessage& message, bo
     const std::string password = message.password.toStdString();
     try {
         const engine::FileOperationResult done =
-            encrypting ? AdvancedEncryptionService::encryptFile(path, onProgress, password,
-                                                                isStopped, message.existing)
-                       : AdvancedEncryptionService::decryptFile(path, onProgress, password,
-                                                                isStopped, message.existing);
+            message.kind == JobKind::Encrypt
+                ? AdvancedEncryptionService::encryptFile(path, onProgress, password, isStopped,
+                                                         message.existing)
+                : AdvancedEncryptionService::decryptFile(path, onProgress, password, isStopped,
+                                                         message.existing);
         return {true, QString::fromStdString(done.outputPath), done.input, {}};
     } catch (const engine::EngineError& error) {
         return {false, {}, {}, QString::fromStdString(error.text())};
@@ -65,9 +63,58 @@ detail::IsolateResultMessage runEngine(const detail::IsolateMessage& message, bo
     }
 }
 
-QCoro::Task<void> runJob(IsolateEncryptionService* service,
+// The worker cannot be killed safely, so cancellation is a request: the worker stops at its next
+// chunk and the engine removes the working file before the result comes back. The caller's query
+// is asked on the caller's thread each time the worker's progress arrives there, which is once a
+// chunk, and its answer reaches the worker through an atomic it reads between chunks.
+QCoro::Task<FileJobResult> runInIsolate(QThreadPool& pool, JobKind kind, QString path,
+                                        QString password,
+                                        IsolateEncryptionService::CancellationQuery isCancelled,
+                                        IsolateEncryptionService::ProgressCallback onProgress,
+                                        engine::ExistingOutput existing) {
+    const auto stopRequested = std::make_shared<std::atomic<bool>>(false);
+    const auto relay =
+        std::make_shared<ProgressRelay>([stopRequested, isCancelled, onProgress](double progress) {
+            if (isCancelled && !stopRequested->load() && isCancelled()) {
+                stopRequested->store(true);
+            }
+            if (onProgress) {
+                onProgress(progress);
+            }
+        });
+
+    const detail::IsolateMessage message{kind, relay, path, password, stopRequested, existing};
+    QFuture<detail::IsolateResultMessage> worker = QtConcurrent::run(&pool, [message] {
+        const engine::crypto::ThreadStateRelease release;
+        return runEngine(message);
+    });
+    detail::IsolateResultMessage result;
+    QString lostWorker;
+    try {
+        result = co_await worker;
+    } catch (const std::exception& error) {
+        lostWorker = QString::fromUtf8(error.what());
+    } catch (...) {
+        lostWorker = QStringLiteral("unknown error");
+    }
+    // Every report before the end, none after.
+    relay->close();
+
+    if (!lostWorker.isNull()) {
+        throw GeneralError("The file job ended without a result: " + lostWorker.toStdString());
+    }
+    if (result.success) {
+        co_return FileJobResult{result.outputPath, result.input};
+    }
+    if (stopRequested->load()) {
+        throw GeneralError(cancelledMessage);
+    }
+    throw GeneralError(result.error.toStdString());
+}
+
+QCoro::Task<void> runJob(QThreadPool& pool,
                          std::shared_ptr<IsolateEncryptionService::BatchState> batch, int index,
-                         QString path, bool encrypting, QString password,
+                         QString path, JobKind kind, QString password,
                          IsolateEncryptionService::CancellationQuery isCancelled,
                          IsolateEncryptionService::BatchCallbacks callbacks,
                          engine::ExistingOutput existing) {
@@ -88,9 +135,7 @@ QCoro::Task<void> runJob(IsolateEncryptionService* service,
             };
         }
         QCoro::Task<FileJobResult> job =
-            encrypting
-                ? service->encryptFileInIsolate(path, password, isCancelled, onProgress, existing)
-                : service->decryptFileInIsolate(path, password, isCancelled, existing);
+            runInIsolate(pool, kind, path, password, isCancelled, onProgress, existing);
         const FileJobResult result = co_await std::move(job);
         outcome.outputPath = result.outputPath;
         outcome.input = result.input;
@@ -114,14 +159,13 @@ QCoro::Task<void> runJob(IsolateEncryptionService* service,
 } // namespace
 
 QCoro::Task<std::shared_ptr<IsolateEncryptionService::BatchState>>
-IsolateEncryptionService::runBatch(QStringList paths, int maxConcurrent, QString operation,
+IsolateEncryptionService::runBatch(QStringList paths, int maxConcurrent, JobKind kind,
                                    QString password, CancellationQuery isCancelled,
                                    BatchCallbacks callbacks,
                                    std::vector<engine::ExistingOutput> existing) {
     const int bound = std::max(maxConcurrent, 1);
     m_pool.setMaxThreadCount(std::max(m_pool.maxThreadCount(), bound));
     const auto batch = std::make_shared<BatchState>(bound, static_cast<int>(paths.size()));
-    const bool encrypting = operation == QStringLiteral("encrypt");
     // All jobs start now, in input order, so they queue at the semaphore in that order.
     std::vector<QCoro::Task<void>> jobs;
     jobs.reserve(static_cast<std::size_t>(paths.size()));
@@ -129,8 +173,8 @@ IsolateEncryptionService::runBatch(QStringList paths, int maxConcurrent, QString
         const engine::ExistingOutput whenTaken = static_cast<std::size_t>(i) < existing.size()
                                                      ? existing[static_cast<std::size_t>(i)]
                                                      : engine::ExistingOutput::Replace;
-        jobs.push_back(runJob(this, batch, i, paths[i], encrypting, password, isCancelled,
-                              callbacks, whenTaken));
+        jobs.push_back(
+            runJob(m_pool, batch, i, paths[i], kind, password, isCancelled, callbacks, whenTaken));
     }
     for (auto& job : jobs) {
         co_await std::move(job);
@@ -139,12 +183,12 @@ IsolateEncryptionService::runBatch(QStringList paths, int maxConcurrent, QString
 }
 
 QCoro::Task<std::vector<FileOutcome>>
-IsolateEncryptionService::processFiles(QStringList paths, int maxConcurrent, QString operation,
+IsolateEncryptionService::processFiles(QStringList paths, int maxConcurrent, JobKind kind,
                                        QString password, CancellationQuery isCancelled,
                                        BatchCallbacks callbacks,
                                        std::vector<engine::ExistingOutput> existing) {
     QCoro::Task<std::shared_ptr<BatchState>> run =
-        runBatch(paths, maxConcurrent, operation, password, isCancelled, std::move(callbacks),
+        runBatch(paths, maxConcurrent, kind, password, isCancelled, std::move(callbacks),
                  std::move(existing));
     const std::shared_ptr<BatchState> batch = co_await std::move(run);
     co_return batch->outcomes;
@@ -152,12 +196,12 @@ IsolateEncryptionService::processFiles(QStringList paths, int maxConcurrent, QSt
 
 QCoro::Task<QStringList>
 IsolateEncryptionService::processFilesInParallel(QStringList paths, int maxConcurrent,
-                                                 CompletionCallback onFileDone, QString operation,
+                                                 CompletionCallback onFileDone, JobKind kind,
                                                  QString password, CancellationQuery isCancelled) {
     BatchCallbacks callbacks;
     callbacks.onFileDone = std::move(onFileDone);
     QCoro::Task<std::shared_ptr<BatchState>> run =
-        runBatch(paths, maxConcurrent, operation, password, isCancelled, std::move(callbacks), {});
+        runBatch(paths, maxConcurrent, kind, password, isCancelled, std::move(callbacks), {});
     const std::shared_ptr<BatchState> batch = co_await std::move(run);
     if (!batch->failureOrder.empty()) {
         const FileOutcome& first =
@@ -174,8 +218,8 @@ IsolateEncryptionService::processFilesInParallel(QStringList paths, int maxConcu
 QCoro::Task<FileJobResult> IsolateEncryptionService::encryptFileInIsolate(
     QString path, QString password, CancellationQuery isCancelled, ProgressCallback onProgress,
     engine::ExistingOutput existing) {
-    QCoro::Task<FileJobResult> job = runInIsolate(&encryptionIsolateEntry, path, password,
-                                                  isCancelled, std::move(onProgress), existing);
+    QCoro::Task<FileJobResult> job =
+        runOne(JobKind::Encrypt, path, password, isCancelled, std::move(onProgress), existing);
     co_return co_await std::move(job);
 }
 
@@ -184,72 +228,29 @@ IsolateEncryptionService::decryptFileInIsolate(QString path, QString password,
                                                CancellationQuery isCancelled,
                                                engine::ExistingOutput existing) {
     QCoro::Task<FileJobResult> job =
-        runInIsolate(&decryptionIsolateEntry, path, password, isCancelled, {}, existing);
+        runOne(JobKind::Decrypt, path, password, isCancelled, {}, existing);
     co_return co_await std::move(job);
 }
 
-QCoro::Task<FileJobResult> IsolateEncryptionService::runInIsolate(Entry entry, QString path,
-                                                                  QString password,
-                                                                  CancellationQuery isCancelled,
-                                                                  ProgressCallback onProgress,
-                                                                  engine::ExistingOutput existing) {
-    const auto relay = onProgress ? std::make_shared<ProgressRelay>(onProgress) : nullptr;
-    const auto stopRequested = std::make_shared<std::atomic<bool>>(false);
-
-    // The worker cannot be killed safely, so cancellation is a request: the worker stops at its
-    // next chunk and the engine removes the working file before the result comes back.
-    bool cancelled = false;
-    QTimer poll;
-    poll.setInterval(pollIntervalMs);
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        if (isCancelled && isCancelled()) {
-            cancelled = true;
-            stopRequested->store(true);
-            poll.stop();
-        }
-    });
-    poll.start();
-
-    const detail::IsolateMessage message{relay, path, password, stopRequested, existing};
-    QFuture<detail::IsolateResultMessage> worker = QtConcurrent::run(&m_pool, [entry, message] {
-        const engine::crypto::ThreadStateRelease release;
-        return entry(message);
-    });
-    detail::IsolateResultMessage result;
-    QString lostWorker;
-    try {
-        result = co_await worker;
-    } catch (const std::exception& error) {
-        lostWorker = QString::fromUtf8(error.what());
-    } catch (...) {
-        lostWorker = QStringLiteral("unknown error");
+QCoro::Task<FileJobResult> IsolateEncryptionService::runOne(JobKind kind, QString path,
+                                                            QString password,
+                                                            CancellationQuery isCancelled,
+                                                            ProgressCallback onProgress,
+                                                            engine::ExistingOutput existing) {
+    BatchCallbacks callbacks;
+    if (onProgress) {
+        callbacks.onFileProgress = [report = std::move(onProgress)](int, double fraction) {
+            report(fraction);
+        };
     }
-    poll.stop();
-    // Every report before the end, none after.
-    if (relay) {
-        relay->close();
+    QCoro::Task<std::shared_ptr<BatchState>> run =
+        runBatch({path}, 1, kind, password, isCancelled, std::move(callbacks), {existing});
+    const std::shared_ptr<BatchState> batch = co_await std::move(run);
+    const FileOutcome& outcome = batch->outcomes.front();
+    if (!outcome.success) {
+        throw GeneralError(outcome.error.toStdString());
     }
-
-    if (!lostWorker.isNull()) {
-        throw GeneralError("The file job ended without a result: " + lostWorker.toStdString());
-    }
-    if (result.success) {
-        co_return FileJobResult{result.outputPath, result.input};
-    }
-    if (cancelled) {
-        throw GeneralError(cancelledMessage);
-    }
-    throw GeneralError(result.error.toStdString());
-}
-
-detail::IsolateResultMessage
-IsolateEncryptionService::encryptionIsolateEntry(const detail::IsolateMessage& message) {
-    return runEngine(message, true);
-}
-
-detail::IsolateResultMessage
-IsolateEncryptionService::decryptionIsolateEntry(const detail::IsolateMessage& message) {
-    return runEngine(message, false);
+    co_return FileJobResult{outcome.outputPath, outcome.input};
 }
 
 } // namespace selvarin::services

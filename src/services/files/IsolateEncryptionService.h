@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/files/FileJobMessages.h"
+#include "services/files/JobKind.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -53,21 +54,21 @@ public:
         : m_pool(pool) {}
 
     // All or nothing: the output paths in input order, or the error of the job that failed first
-    // (every other job still runs to its end). operation "encrypt" encrypts, anything else
-    // decrypts.
+    // (every other job still runs to its end).
     QCoro::Task<QStringList> processFilesInParallel(QStringList paths, int maxConcurrent,
-                                                    CompletionCallback onFileDone,
-                                                    QString operation, QString password,
+                                                    CompletionCallback onFileDone, JobKind kind,
+                                                    QString password,
                                                     CancellationQuery isCancelled);
 
     // The truth about every file, in input order; never fails. existing says, for each path in
     // order, what its job does when the output's name is taken; when it is empty every job
     // replaces.
     QCoro::Task<std::vector<FileOutcome>>
-    processFiles(QStringList paths, int maxConcurrent, QString operation, QString password,
+    processFiles(QStringList paths, int maxConcurrent, JobKind kind, QString password,
                  CancellationQuery isCancelled, BatchCallbacks callbacks,
                  std::vector<engine::ExistingOutput> existing = {});
 
+    // One file as a batch of one: the result, or the job's error.
     QCoro::Task<FileJobResult>
     encryptFileInIsolate(QString path, QString password, CancellationQuery isCancelled,
                          ProgressCallback onProgress = {},
@@ -76,26 +77,17 @@ public:
     decryptFileInIsolate(QString path, QString password, CancellationQuery isCancelled,
                          engine::ExistingOutput existing = engine::ExistingOutput::Replace);
 
-    static constexpr int pollIntervalMs = 100;
-
     struct BatchState;
 
 private:
     QCoro::Task<std::shared_ptr<BatchState>> runBatch(QStringList paths, int maxConcurrent,
-                                                      QString operation, QString password,
+                                                      JobKind kind, QString password,
                                                       CancellationQuery isCancelled,
                                                       BatchCallbacks callbacks,
                                                       std::vector<engine::ExistingOutput> existing);
-    using Entry = detail::IsolateResultMessage (*)(const detail::IsolateMessage&);
-
-    QCoro::Task<FileJobResult> runInIsolate(Entry entry, QString path, QString password,
-                                            CancellationQuery isCancelled,
-                                            ProgressCallback onProgress,
-                                            engine::ExistingOutput existing);
-    static detail::IsolateResultMessage
-    encryptionIsolateEntry(const detail::IsolateMessage& message);
-    static detail::IsolateResultMessage
-    decryptionIsolateEntry(const detail::IsolateMessage& message);
+    QCoro::Task<FileJobResult> runOne(JobKind kind, QString path, QString password,
+                                      CancellationQuery isCancelled, ProgressCallback onProgress,
+                                      engine::ExistingOutput existing);
 
     QThreadPool& m_pool;
 };

@@ -78,12 +78,6 @@ public:
 private:
     void hideFileNow(const QString& originalPath, const std::function<void(double)>& report);
     void showFileNow(const QString& storedPath, const std::function<void(double)>& report);
-    std::vector<HiddenFileOutcome> hideFilesNow(const QStringList& originalPaths,
-                                                const std::function<void(double)>& report,
-                                                const StopQuery& isStopped);
-    std::vector<HiddenFileOutcome> showFilesNow(const QStringList& storedPaths,
-                                                const std::function<void(double)>& report,
-                                                const StopQuery& isStopped);
     // Fails when the registry cannot be read.
     [[nodiscard]] HiddenFilesMap readHiddenFiles() const;
     void removeEntry(const QString& storedPath);

@@ -1,4 +1,5 @@
 #include "services/accounts/AccountService.h"
+#include "services/accounts/LoginHistory.h"
 #include "services/accounts/PasswordHash.h"
 
 #include "engine/base/EngineError.h"
@@ -53,9 +54,9 @@ bool anyLineContains(const std::vector<std::string>& lines, const std::string& p
     });
 }
 
-std::vector<std::string> userNamesOf(const std::vector<LoginRecord>& records) {
+std::vector<std::string> userNamesOf(const std::vector<LoginHistoryRow>& records) {
     std::vector<std::string> names;
-    for (const LoginRecord& record : records) {
+    for (const LoginHistoryRow& record : records) {
         names.push_back(record.userName.toStdString());
     }
     return names;
@@ -93,7 +94,10 @@ protected:
         SealedRecord::sealIntoFile(AppPaths::usersFile(), users, passphrases::usersFile);
     }
 
-    std::vector<LoginRecord> history() { return finish(service.loginHistory()); }
+    // Oldest first; empty without a history file.
+    static std::vector<LoginHistoryRow> history() {
+        return LoginHistory::read(LoginHistory::file()).value_or(std::vector<LoginHistoryRow>{});
+    }
 };
 
 } // namespace
@@ -299,7 +303,7 @@ TEST_F(Accounts, ARecordHoldsNameTimestampAndDateInThatOrder) {
     const QString date = QString::fromStdString(first["date"].get<std::string>());
     EXPECT_EQ(date, AccountService::loginDate(stamped));
 
-    const std::vector<LoginRecord> records = history();
+    const std::vector<LoginHistoryRow> records = history();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].timestamp, timestamp);
     EXPECT_EQ(records[0].date, date);

@@ -19,6 +19,7 @@ using selvarin::engine::AdvancedEncryptionService;
 using selvarin::engine::GeneralError;
 using selvarin::services::FileOutcome;
 using selvarin::services::IsolateEncryptionService;
+using selvarin::services::JobKind;
 namespace fs = std::filesystem;
 
 namespace {
@@ -92,7 +93,7 @@ TEST_F(FileJobs, RunsAtMostTheBoundAtOnceAndStartsInInputOrder) {
             completions.emplace_back(finished, total);
         };
         const auto outcomes = finish(jobs.processFiles(
-            paths, c.bound, "encrypt", password, [] { return false; }, callbacks));
+            paths, c.bound, JobKind::Encrypt, password, [] { return false; }, callbacks));
 
         EXPECT_EQ(mostAtOnce, c.bound);
         std::vector<int> inOrder(static_cast<std::size_t>(c.files));
@@ -117,8 +118,8 @@ TEST_F(FileJobs, RunsAtMostTheBoundAtOnceAndStartsInInputOrder) {
 
 TEST_F(FileJobs, AllOrNothingReturnsOutputsInInputOrder) {
     const QStringList paths = makeFiles(4, 1000);
-    const QStringList outputs = finish(
-        jobs.processFilesInParallel(paths, 2, {}, "encrypt", password, [] { return false; }));
+    const QStringList outputs = finish(jobs.processFilesInParallel(paths, 2, {}, JobKind::Encrypt,
+                                                                   password, [] { return false; }));
     QStringList expected;
     for (const QString& path : paths) {
         expected.push_back(path + ".encrypted");
@@ -128,12 +129,13 @@ TEST_F(FileJobs, AllOrNothingReturnsOutputsInInputOrder) {
     for (const QString& path : paths) {
         fs::remove(path.toStdString());
     }
-    const QStringList plain = finish(
-        jobs.processFilesInParallel(outputs, 2, {}, "decrypt", password, [] { return false; }));
+    const QStringList plain = finish(jobs.processFilesInParallel(outputs, 2, {}, JobKind::Decrypt,
+                                                                 password, [] { return false; }));
     EXPECT_EQ(plain, paths);
     EXPECT_EQ(readFile(paths[3].toStdString()), randomData(1000, 3));
 
-    EXPECT_TRUE(finish(jobs.processFilesInParallel({}, 2, {}, "encrypt", password, {})).isEmpty());
+    EXPECT_TRUE(
+        finish(jobs.processFilesInParallel({}, 2, {}, JobKind::Encrypt, password, {})).isEmpty());
 }
 
 TEST_F(FileJobs, AWrongPasswordInTheMiddleFailsOnlyThatFile) {
@@ -153,7 +155,7 @@ TEST_F(FileJobs, AWrongPasswordInTheMiddleFailsOnlyThatFile) {
                 ++completions;
                 EXPECT_EQ(total, 5);
             },
-            "decrypt", password, [] { return false; }));
+            JobKind::Decrypt, password, [] { return false; }));
     });
     EXPECT_EQ(message, "Exception: Invalid password. Please check your password and try again.");
     EXPECT_EQ(completions, 4);
@@ -161,8 +163,8 @@ TEST_F(FileJobs, AWrongPasswordInTheMiddleFailsOnlyThatFile) {
         EXPECT_EQ(fs::exists(dir.file("file" + std::to_string(i) + ".bin")), i != 2) << i;
     }
 
-    const auto outcomes =
-        finish(jobs.processFiles(containers, 3, "decrypt", password, [] { return false; }, {}));
+    const auto outcomes = finish(
+        jobs.processFiles(containers, 3, JobKind::Decrypt, password, [] { return false; }, {}));
     EXPECT_FALSE(outcomes[2].success);
     EXPECT_EQ(outcomes[2].error,
               "Exception: Invalid password. Please check your password and try again.");
@@ -176,22 +178,22 @@ TEST_F(FileJobs, CancelledFromTheStartStartsNoWorker) {
     IsolateEncryptionService::BatchCallbacks callbacks;
     callbacks.onFileStarted = [&](int) { ++started; };
     const auto outcomes = finish(jobs.processFiles(
-        paths, 2, "encrypt", password, [] { return true; }, callbacks));
+        paths, 2, JobKind::Encrypt, password, [] { return true; }, callbacks));
     EXPECT_EQ(started, 0);
     for (const FileOutcome& outcome : outcomes) {
         EXPECT_FALSE(outcome.success);
         EXPECT_EQ(outcome.error, "Operation cancelled by user");
     }
     EXPECT_EQ(errorMessageOf([&] {
-                  (void)finish(jobs.processFilesInParallel(paths, 2, {}, "encrypt", password,
+                  (void)finish(jobs.processFilesInParallel(paths, 2, {}, JobKind::Encrypt, password,
                                                            [] { return true; }));
               }),
               "Operation cancelled by user");
     EXPECT_EQ(listFolder(dir.path()).size(), 4u) << "nothing was written";
 }
 
-// A large sparse file keeps the worker busy for well over one poll interval, so the stop request
-// reaches it mid-file.
+// A large sparse file keeps the worker busy for many chunks, so the stop request reaches it
+// mid-file.
 TEST_F(FileJobs, CancellationWhileRunningStopsTheWorkerAndRemovesItsWorkingFile) {
     const std::string big = dir.file("big.bin");
     writeFile(big, Bytes{});
@@ -239,7 +241,7 @@ TEST_F(FileJobs, EachJobReplacesOrRefusesATakenOutputAsAskedAndNamesWhatItRead) 
     }
     using selvarin::engine::ExistingOutput;
     const auto outcomes = finish(jobs.processFiles(
-        paths, 2, "encrypt", password, [] { return false; }, {},
+        paths, 2, JobKind::Encrypt, password, [] { return false; }, {},
         {ExistingOutput::Refuse, ExistingOutput::Replace, ExistingOutput::Refuse}));
     ASSERT_EQ(outcomes.size(), 3u);
     for (int i : {0, 2}) {
