@@ -1,14 +1,13 @@
 #include "screens/autoencryption/AutoEncryptionPage.h"
 
-#include "screens/autoencryption/FolderKeyDialog.h"
+#include "screens/autoencryption/WatchControls.h"
 #include "screens/autoencryption/WatchLogDialog.h"
-#include "screens/common/ElidedLabel.h"
+#include "screens/autoencryption/WatchOptions.h"
+#include "screens/autoencryption/WatchedFolderChoice.h"
+#include "screens/autoencryption/WatchedFolderList.h"
 #include "screens/common/PageParts.h"
-
 #include "screens/common/ScreenText.h"
 
-#include "engine/base/Console.h"
-#include "engine/base/EngineError.h"
 #include "services/AppServices.h"
 #include "ui/AppBar.h"
 #include "ui/MessageBar.h"
@@ -16,13 +15,10 @@
 #include "ui/dialogs/UserPrompts.h"
 #include "ui/look/Theme.h"
 
-#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QScopeGuard>
-#include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,47 +27,7 @@ namespace selvarin::screens {
 
 namespace {
 
-constexpr int folderListMaxHeight = 100;
 constexpr double spinner = -1; // a progress display without a measure
-
-const QString folderPickerTitle = QStringLiteral("Select folder to auto-encrypt");
-
-const QString usageGuide =
-    QStringLiteral("<b>Auto-Encryption Setup:</b><br>"
-                   "• First select a folder to monitor<br>"
-                   "• Set the encryption key for each folder<br>"
-                   "• Choose whether to encrypt existing files or only new ones<br>"
-                   "• Choose whether to delete original files after encryption<br>"
-                   "• Any new file added to the folder will be automatically encrypted<br>"
-                   "• Keep your encryption key in a safe place<br>"
-                   "<br>"
-                   "Note: Each folder can have its own encryption key for better security.");
-
-QString encryptExistingQuestion(int folders) {
-    return QStringLiteral("<b>This will encrypt all existing files in the watched folders.</b><br>"
-                          "<br>Folders to scan: %1<br>"
-                          "<br>This process may take some time depending on the number of files.")
-        .arg(folders);
-}
-
-// An option change runs on after its handler returns; it reports its own failures.
-QCoro::Task<void> applyOption(QCoro::Task<void> change) {
-    try {
-        co_await std::move(change);
-    } catch (const std::exception& error) {
-        logFailure(QStringLiteral("Error changing auto encryption option"), error);
-    }
-}
-
-QLabel* smallLabel(const QString& text, const QString& objectName) {
-    auto* label = new QLabel(text);
-    label->setObjectName(objectName);
-    QFont small = label->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    label->setFont(small);
-    label->setStyleSheet(ui::theme::textColorStyle(ui::theme::secondaryText));
-    return label;
-}
 
 } // namespace
 
@@ -94,20 +50,14 @@ AutoEncryptionPage::AutoEncryptionPage(services::AppServices& services, ui::Navi
         }
     });
     auto* barLayout = qobject_cast<QHBoxLayout*>(appBar->layout());
-    m_help = new QToolButton;
-    m_help->setObjectName(QStringLiteral("usageGuideButton"));
-    m_help->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-    m_help->setToolTip(QStringLiteral("Usage Guide"));
-    m_help->setAccessibleName(m_help->toolTip());
-    m_help->setAutoRaise(true);
+    m_help = watchControls::barButton(QStringLiteral("usageGuideButton"),
+                                      style()->standardIcon(QStyle::SP_DialogHelpButton),
+                                      QStringLiteral("Usage Guide"));
     connect(m_help, &QToolButton::clicked, this,
             [this] { launch([this] { return showUsageGuide(); }); });
-    m_refresh = new QToolButton;
-    m_refresh->setObjectName(QStringLiteral("refreshButton"));
-    m_refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    m_refresh->setAccessibleName(m_refresh->toolTip());
-    m_refresh->setAutoRaise(true);
+    m_refresh = watchControls::barButton(QStringLiteral("refreshButton"),
+                                         style()->standardIcon(QStyle::SP_BrowserReload),
+                                         QStringLiteral("Refresh"));
     connect(m_refresh, &QToolButton::clicked, this,
             [this] { launch([this] { return loadData(); }); });
     barLayout->addWidget(m_help);
@@ -154,29 +104,14 @@ QCoro::Task<void> AutoEncryptionPage::loadData() {
     }
 }
 
-QCoro::Task<std::optional<AutoEncryptionPage::FolderAndKey>> AutoEncryptionPage::askFolderAndKey() {
-    QPointer<AutoEncryptionPage> self(this);
-    const QPointer<ui::Navigator> navigator = m_navigator;
-    QCoro::Task<QString> pick = m_prompts.pickFolder(folderPickerTitle);
-    QString folder = co_await std::move(pick);
-    if (!self || folder.isEmpty()) {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<QString>> ask = FolderKeyDialog::ask(navigator, folder);
-    std::optional<QString> key = co_await std::move(ask);
-    if (!self || !key) {
-        co_return std::nullopt;
-    }
-    co_return FolderAndKey{std::move(folder), std::move(*key)};
-}
-
 QCoro::Task<void> AutoEncryptionPage::setupAutoEncryption() {
     QPointer<AutoEncryptionPage> self(this);
     services::AutoEncryptionService& service = m_service;
     QString failure;
     try {
-        QCoro::Task<std::optional<FolderAndKey>> asking = askFolderAndKey();
-        const std::optional<FolderAndKey> chosen = co_await std::move(asking);
+        QCoro::Task<std::optional<WatchedFolderChoice>> asking =
+            WatchedFolderChoice::ask(this, m_prompts, m_navigator);
+        const std::optional<WatchedFolderChoice> chosen = co_await std::move(asking);
         if (!self || !chosen) {
             co_return;
         }
@@ -208,8 +143,9 @@ QCoro::Task<void> AutoEncryptionPage::addAnotherFolder() {
     services::AutoEncryptionService& service = m_service;
     QString failure;
     try {
-        QCoro::Task<std::optional<FolderAndKey>> asking = askFolderAndKey();
-        const std::optional<FolderAndKey> chosen = co_await std::move(asking);
+        QCoro::Task<std::optional<WatchedFolderChoice>> asking =
+            WatchedFolderChoice::ask(this, m_prompts, m_navigator);
+        const std::optional<WatchedFolderChoice> chosen = co_await std::move(asking);
         if (!self || !chosen) {
             co_return;
         }
@@ -330,10 +266,10 @@ QCoro::Task<void> AutoEncryptionPage::encryptExistingFilesManually() {
     QPointer<AutoEncryptionPage> self(this);
     services::AutoEncryptionService& service = m_service;
     ui::UserPrompts& prompts = m_prompts;
-    QCoro::Task<bool> confirm =
-        prompts.askYesNo(QStringLiteral("Encrypt Existing Files"),
-                         encryptExistingQuestion(static_cast<int>(service.folders().size())),
-                         QStringLiteral("Start Encryption"), QStringLiteral("Cancel"));
+    QCoro::Task<bool> confirm = prompts.askYesNo(
+        QStringLiteral("Encrypt Existing Files"),
+        watchControls::encryptExistingQuestion(static_cast<int>(service.folders().size())),
+        QStringLiteral("Start Encryption"), QStringLiteral("Cancel"));
     if (!co_await std::move(confirm) || !self) {
         co_return;
     }
@@ -366,20 +302,21 @@ QCoro::Task<void> AutoEncryptionPage::encryptExistingFilesManually() {
 }
 
 QCoro::Task<void> AutoEncryptionPage::showUsageGuide() {
-    QCoro::Task<void> show = m_prompts.showInformation(QStringLiteral("Usage Guide"), usageGuide);
+    QCoro::Task<void> show =
+        m_prompts.showInformation(QStringLiteral("Usage Guide"), watchControls::usageGuide());
     co_await std::move(show);
 }
 
 void AutoEncryptionPage::changeDeleteOriginal(bool value) {
     m_deleteOriginal = value;
     updateSwitchHints();
-    applyOption(m_service.setDeleteOriginal(value));
+    watchOptions::apply(m_service.setDeleteOriginal(value));
 }
 
 void AutoEncryptionPage::changeEncryptExistingFiles(bool value) {
     m_encryptExistingFiles = value;
     updateSwitchHints();
-    applyOption(m_service.setEncryptExistingFiles(value));
+    watchOptions::apply(m_service.setEncryptExistingFiles(value));
 }
 
 void AutoEncryptionPage::notify(const QString& text, ui::MessageTone tone) {
@@ -423,43 +360,13 @@ void AutoEncryptionPage::render() {
     const bool running = m_service.isRunning();
     layout->addWidget(buildStatusPanel());
 
-    auto* setup = new QPushButton(QStringLiteral("Setup Auto Encryption"));
-    setup->setObjectName(QStringLiteral("setupButton"));
-    setup->setEnabled(!hasFolders);
-    connect(setup, &QPushButton::clicked, this,
-            [this] { launch([this] { return setupAutoEncryption(); }); });
-    layout->addWidget(setup);
-
-    if (hasFolders) {
-        auto* add = new QPushButton(QStringLiteral("Add Another Folder"));
-        add->setObjectName(QStringLiteral("addFolderButton"));
-        connect(add, &QPushButton::clicked, this,
-                [this] { launch([this] { return addAnotherFolder(); }); });
-        layout->addWidget(add);
-    }
-
-    auto* row = new QHBoxLayout;
-    QPushButton* toggle =
-        running ? makeColoredButton(QStringLiteral("Stop"), QStringLiteral("toggleButton"),
-                                    ui::theme::dangerButtonBackground)
-                : makeColoredButton(QStringLiteral("Start"), QStringLiteral("toggleButton"),
-                                    ui::theme::successButtonBackground);
-    connect(toggle, &QPushButton::clicked, this,
-            [this] { launch([this] { return toggleAutoEncryption(); }); });
-    auto* log = new QPushButton(QStringLiteral("Activity Log"));
-    log->setObjectName(QStringLiteral("activityLogButton"));
-    connect(log, &QPushButton::clicked, this, [this] { launch([this] { return viewLogs(); }); });
-    row->addWidget(toggle);
-    row->addWidget(log);
-    layout->addLayout(row);
-
-    if (hasFolders && !running) {
-        auto* existing = new QPushButton(QStringLiteral("Encrypt Existing Files Now"));
-        existing->setObjectName(QStringLiteral("encryptExistingButton"));
-        connect(existing, &QPushButton::clicked, this,
-                [this] { launch([this] { return encryptExistingFilesManually(); }); });
-        layout->addWidget(existing);
-    }
+    watchControls::addButtons(
+        layout, hasFolders, running, this,
+        {[this] { launch([this] { return setupAutoEncryption(); }); },
+         [this] { launch([this] { return addAnotherFolder(); }); },
+         [this] { launch([this] { return toggleAutoEncryption(); }); },
+         [this] { launch([this] { return viewLogs(); }); },
+         [this] { launch([this] { return encryptExistingFilesManually(); }); }});
     layout->addStretch();
     content->setEnabled(!m_actions.isBusy());
 }
@@ -471,27 +378,17 @@ QWidget* AutoEncryptionPage::buildStatusPanel() {
     auto* layout = new QVBoxLayout(panel);
 
     const bool running = m_service.isRunning();
-    auto* status = new QHBoxLayout;
-    auto* icon = new QLabel(running ? QStringLiteral("▶") : QStringLiteral("❚❚"));
-    icon->setObjectName(QStringLiteral("statusIcon"));
-    icon->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 20px;")
-            .arg((running ? ui::theme::successText : ui::theme::dangerText).name()));
-    auto* text =
-        new QLabel(QStringLiteral("Status: %1")
-                       .arg(running ? QStringLiteral("Active") : QStringLiteral("Inactive")));
-    text->setObjectName(QStringLiteral("statusText"));
-    status->addWidget(icon);
-    status->addWidget(text, 1);
-    layout->addLayout(status);
+    layout->addLayout(watchControls::statusLine(running));
 
-    layout->addWidget(buildSwitch(QStringLiteral("Delete original files after encryption"),
-                                  QStringLiteral("deleteOriginalSwitch"), m_deleteOriginal,
-                                  &AutoEncryptionPage::changeDeleteOriginal));
+    layout->addWidget(
+        watchOptions::buildSwitch(QStringLiteral("Delete original files after encryption"),
+                                  QStringLiteral("deleteOriginalSwitch"), m_deleteOriginal, this,
+                                  [this](bool value) { changeDeleteOriginal(value); }));
     m_deleteOriginalHint = panel->findChild<QLabel*>(QStringLiteral("deleteOriginalSwitchHint"));
-    layout->addWidget(buildSwitch(QStringLiteral("Encrypt existing files when starting"),
+    layout->addWidget(
+        watchOptions::buildSwitch(QStringLiteral("Encrypt existing files when starting"),
                                   QStringLiteral("encryptExistingSwitch"), m_encryptExistingFiles,
-                                  &AutoEncryptionPage::changeEncryptExistingFiles));
+                                  this, [this](bool value) { changeEncryptExistingFiles(value); }));
     m_encryptExistingHint = panel->findChild<QLabel*>(QStringLiteral("encryptExistingSwitchHint"));
     updateSwitchHints();
 
@@ -501,79 +398,19 @@ QWidget* AutoEncryptionPage::buildStatusPanel() {
     return panel;
 }
 
-QWidget* AutoEncryptionPage::buildSwitch(const QString& title, const QString& objectName,
-                                         bool value, void (AutoEncryptionPage::*onChange)(bool)) {
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    auto* toggle = new QCheckBox(title);
-    toggle->setObjectName(objectName);
-    toggle->setChecked(value);
-    connect(toggle, &QCheckBox::toggled, this, onChange);
-    layout->addWidget(toggle);
-    layout->addWidget(smallLabel(QString(), objectName + QStringLiteral("Hint")));
-    return box;
-}
-
 void AutoEncryptionPage::updateSwitchHints() {
     if (m_deleteOriginalHint) {
-        m_deleteOriginalHint->setText(m_deleteOriginal
-                                          ? QStringLiteral("Original files will be deleted")
-                                          : QStringLiteral("Original files will be preserved"));
+        m_deleteOriginalHint->setText(watchOptions::deleteOriginalHint(m_deleteOriginal));
     }
     if (m_encryptExistingHint) {
-        m_encryptExistingHint->setText(
-            m_encryptExistingFiles ? QStringLiteral("Will encrypt all existing files in folder")
-                                   : QStringLiteral("Will only encrypt new files added to folder"));
+        m_encryptExistingHint->setText(watchOptions::encryptExistingHint(m_encryptExistingFiles));
     }
 }
 
 QWidget* AutoEncryptionPage::buildFolderList() {
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 8, 0, 0);
-    const QStringList& folders = m_service.folders();
-    auto* heading = new QLabel(QStringLiteral("Watched folders (%1):").arg(folders.size()));
-    heading->setObjectName(QStringLiteral("watchedFoldersHeading"));
-    layout->addWidget(heading);
-
-    auto* rows = new QWidget;
-    auto* rowsLayout = new QVBoxLayout(rows);
-    rowsLayout->setContentsMargins(0, 0, 0, 0);
-    rowsLayout->setSpacing(2);
-    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
-    for (const QString& folder : folders) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("watchedFolderRow"));
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto* icon = new QLabel;
-        icon->setPixmap(folderIcon.pixmap(16, 16));
-        auto* path = new ElidedLabel(folder);
-        path->setObjectName(QStringLiteral("watchedFolderPath"));
-        auto* remove = new QToolButton;
-        remove->setObjectName(QStringLiteral("removeFolderButton"));
-        remove->setText(QStringLiteral("✕"));
-        remove->setToolTip(QStringLiteral("Remove folder"));
-        remove->setAutoRaise(true);
-        remove->setStyleSheet(ui::theme::textColorStyle(ui::theme::dangerText));
-        remove->setProperty("folder", folder);
-        connect(remove, &QToolButton::clicked, this,
-                [this, folder] { launch([this, folder] { return removeFolder(folder); }); });
-        rowLayout->addWidget(icon);
-        rowLayout->addWidget(path, 1);
-        rowLayout->addWidget(remove);
-        rowsLayout->addWidget(row);
-    }
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("watchedFolders"));
-    scroll->setWidget(rows);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMaximumHeight(folderListMaxHeight);
-    layout->addWidget(scroll);
-    return box;
+    return watchedFolderList::build(
+        m_service.folders(), *style(), this,
+        [this](const QString& folder) { launch([this, folder] { return removeFolder(folder); }); });
 }
 
 } // namespace selvarin::screens

@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class QLabel;
 class QToolButton;
@@ -29,8 +28,9 @@ namespace selvarin::screens {
 
 // The screen on which the user names watched folders with their keys, sets the two options,
 // starts and stops watching, encrypts the folders' existing files on demand and reads the
-// watcher's own log. Everything but the two options is read from the service each time the
-// screen is drawn; leaving the screen leaves watching as it is.
+// watcher's own log (WatchLogDialog); the controls, the options and the list of folders are
+// drawn by WatchControls, WatchOptions and WatchedFolderList. Everything but the two options is
+// read from the service each time the screen is drawn; leaving the screen leaves watching as it is.
 class AutoEncryptionPage final : public QWidget {
     Q_OBJECT
 public:
@@ -47,13 +47,6 @@ private:
     void launch(ActionRunner::Action action);
 
     QCoro::Task<void> loadData();
-    struct FolderAndKey {
-        QString folder;
-        QString key;
-    };
-    // The folder picker, then the key dialog for the folder picked; nullopt when either is
-    // cancelled or the page has gone.
-    QCoro::Task<std::optional<FolderAndKey>> askFolderAndKey();
     QCoro::Task<void> setupAutoEncryption();
     QCoro::Task<void> addAnotherFolder();
     QCoro::Task<void> removeFolder(QString folder);
@@ -67,8 +60,6 @@ private:
     void render();
     [[nodiscard]] QWidget* buildStatusPanel();
     [[nodiscard]] QWidget* buildFolderList();
-    [[nodiscard]] QWidget* buildSwitch(const QString& title, const QString& objectName, bool value,
-                                       void (AutoEncryptionPage::*onChange)(bool));
     void updateSwitchHints();
     void notify(const QString& text, ui::MessageTone tone = ui::MessageTone::neutral);
 

@@ -72,6 +72,104 @@ QCoro::Task<void> showNotice(QWidget* parent, QString title, QString message, QS
     co_await ui::openAndAwait(dialog);
 }
 
+// The password dialog's widgets the change reads; current and userName only where asked.
+struct PasswordForm {
+    QDialog* dialog = nullptr;
+    QLineEdit* userName = nullptr;
+    QLineEdit* current = nullptr;
+    QLineEdit* next = nullptr;
+    QLineEdit* confirmation = nullptr;
+    QPushButton* confirm = nullptr;
+};
+
+// The fields: the user name on a new installation, the current password when there is one, the
+// new password twice.
+void addPasswordFields(QFormLayout* form, PasswordForm& fields, bool hasCurrent, bool needsSetup) {
+    if (needsSetup) {
+        fields.userName = new QLineEdit;
+        fields.userName->setObjectName(QStringLiteral("accountUserName"));
+        form->addRow(
+            QStringLiteral("Username"),
+            fieldWithHint(fields.userName, QStringLiteral("The name you will log in with")));
+    }
+    if (hasCurrent) {
+        fields.current = ui::makeMaskedField(QStringLiteral("currentPassword"));
+        form->addRow(
+            QStringLiteral("Current Password"),
+            fieldWithHint(fields.current, QStringLiteral("Enter your current account password")));
+    }
+    fields.next = ui::makeMaskedField(QStringLiteral("newPassword"));
+    form->addRow(hasCurrent ? QStringLiteral("New Password") : QStringLiteral("Set Password"),
+                 fieldWithHint(fields.next, QStringLiteral("Minimum 6 characters required")));
+    fields.confirmation = ui::makeMaskedField(QStringLiteral("confirmPassword"));
+    form->addRow(
+        hasCurrent ? QStringLiteral("Confirm New Password") : QStringLiteral("Confirm Password"),
+        fieldWithHint(fields.confirmation, QStringLiteral("Must match the password above")));
+}
+
+PasswordForm buildPasswordDialog(QWidget* owner, bool hasCurrent, bool needsSetup) {
+    PasswordForm fields;
+    auto* dialog = new QDialog(owner);
+    fields.dialog = dialog;
+    dialog->setObjectName(QStringLiteral("passwordDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(hasCurrent ? QStringLiteral("Change Account Password")
+                                      : QStringLiteral("Set Account Password"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* status = new QLabel(
+        hasCurrent ? QStringLiteral("Current password is set. Enter it below to change.")
+                   : QStringLiteral("No current password found. You can set a new password."));
+    status->setObjectName(QStringLiteral("status"));
+    status->setStyleSheet(
+        ui::theme::textColorStyle(hasCurrent ? ui::theme::accentText : ui::theme::warningText));
+    layout->addWidget(status);
+    auto* form = new QFormLayout;
+    addPasswordFields(form, fields, hasCurrent, needsSetup);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    fields.confirm = buttons->addButton(hasCurrent ? QStringLiteral("Change Password")
+                                                   : QStringLiteral("Set Password"),
+                                        QDialogButtonBox::ActionRole);
+    fields.confirm->setObjectName(QStringLiteral("confirmButton"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    return fields;
+}
+
+// One press of the confirm button: the change, then the error dialog over the password dialog,
+// or the password dialog closed and the success dialog over its owner.
+QCoro::Task<void> applyPasswordChange(AccountService* service, QPointer<QDialog> dialog,
+                                      QPointer<QPushButton> confirm, QString current, QString next,
+                                      QString confirmation, bool hasCurrent, QString userName) {
+    QCoro::Task<services::PasswordChangeResult> change =
+        service->changeAccountPassword(current, next, confirmation, hasCurrent, userName);
+    const services::PasswordChangeResult result = co_await std::move(change);
+    printLine(std::string("Password change result: ") + (result.success ? "true" : "false"));
+    if (!dialog) {
+        co_return;
+    }
+    confirm->setEnabled(true);
+    if (!result.success) {
+        QCoro::Task<void> error = showErrorDialog(dialog, result.message);
+        co_await std::move(error);
+        co_return;
+    }
+    printLine("Showing success dialog before closing main dialog");
+    const QPointer<QWidget> owner = dialog->parentWidget();
+    dialog->accept();
+    QCoro::Task<void> pause = QCoro::sleepFor(std::chrono::milliseconds(100));
+    co_await std::move(pause);
+    const QString message = hasCurrent ? QStringLiteral("Your account password was changed.")
+                                       : QStringLiteral("Your account password was set.");
+    printLine("About to show success dialog: " + message.toStdString());
+    if (owner) {
+        QCoro::Task<void> success = showSuccessDialog(owner, message);
+        co_await std::move(success);
+    }
+    printLine("Success dialog call completed");
+}
+
 } // namespace
 
 QCoro::Task<void> showSuccessDialog(QWidget* parent, QString message) {
@@ -101,86 +199,17 @@ QCoro::Task<void> showChangePasswordDialog(AccountService& accounts, QWidget* pa
         co_return;
     }
 
-    auto* dialog = new QDialog(owner);
-    dialog->setObjectName(QStringLiteral("passwordDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(hasCurrent ? QStringLiteral("Change Account Password")
-                                      : QStringLiteral("Set Account Password"));
-    auto* layout = new QVBoxLayout(dialog);
-    auto* status = new QLabel(
-        hasCurrent ? QStringLiteral("Current password is set. Enter it below to change.")
-                   : QStringLiteral("No current password found. You can set a new password."));
-    status->setObjectName(QStringLiteral("status"));
-    status->setStyleSheet(
-        ui::theme::textColorStyle(hasCurrent ? ui::theme::accentText : ui::theme::warningText));
-    layout->addWidget(status);
-    auto* form = new QFormLayout;
-    QLineEdit* userName = nullptr;
-    if (needsSetup) {
-        userName = new QLineEdit;
-        userName->setObjectName(QStringLiteral("accountUserName"));
-        form->addRow(QStringLiteral("Username"),
-                     fieldWithHint(userName, QStringLiteral("The name you will log in with")));
-    }
-    QLineEdit* current = nullptr;
-    if (hasCurrent) {
-        current = ui::makeMaskedField(QStringLiteral("currentPassword"));
-        form->addRow(QStringLiteral("Current Password"),
-                     fieldWithHint(current, QStringLiteral("Enter your current account password")));
-    }
-    QLineEdit* next = ui::makeMaskedField(QStringLiteral("newPassword"));
-    form->addRow(hasCurrent ? QStringLiteral("New Password") : QStringLiteral("Set Password"),
-                 fieldWithHint(next, QStringLiteral("Minimum 6 characters required")));
-    QLineEdit* confirmation = ui::makeMaskedField(QStringLiteral("confirmPassword"));
-    form->addRow(hasCurrent ? QStringLiteral("Confirm New Password")
-                            : QStringLiteral("Confirm Password"),
-                 fieldWithHint(confirmation, QStringLiteral("Must match the password above")));
-    layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    QPushButton* confirm = buttons->addButton(hasCurrent ? QStringLiteral("Change Password")
-                                                         : QStringLiteral("Set Password"),
-                                              QDialogButtonBox::ActionRole);
-    confirm->setObjectName(QStringLiteral("confirmButton"));
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-
+    const PasswordForm form = buildPasswordDialog(owner, hasCurrent, needsSetup);
+    QDialog* const dialog = form.dialog;
     // The dialog stays open under the error dialog until a change succeeds or it is cancelled;
     // the button rests while one check runs.
-    QObject::connect(confirm, &QPushButton::clicked, dialog, [=] {
-        confirm->setEnabled(false);
+    QObject::connect(form.confirm, &QPushButton::clicked, dialog, [service, form, hasCurrent] {
+        form.confirm->setEnabled(false);
         printLine("Password change button clicked");
-        [](AccountService* service, QPointer<QDialog> dialog, QPointer<QPushButton> confirm,
-           QString current, QString next, QString confirmation, bool hasCurrent,
-           QString userName) -> QCoro::Task<void> {
-            QCoro::Task<services::PasswordChangeResult> change =
-                service->changeAccountPassword(current, next, confirmation, hasCurrent, userName);
-            const services::PasswordChangeResult result = co_await std::move(change);
-            printLine(std::string("Password change result: ") +
-                      (result.success ? "true" : "false"));
-            if (!dialog) {
-                co_return;
-            }
-            confirm->setEnabled(true);
-            if (!result.success) {
-                co_await showErrorDialog(dialog, result.message);
-                co_return;
-            }
-            printLine("Showing success dialog before closing main dialog");
-            QWidget* owner = dialog->parentWidget();
-            dialog->accept();
-            co_await QCoro::sleepFor(std::chrono::milliseconds(100));
-            const QString message = hasCurrent
-                                        ? QStringLiteral("Your account password was changed.")
-                                        : QStringLiteral("Your account password was set.");
-            printLine("About to show success dialog: " + message.toStdString());
-            if (owner) {
-                co_await showSuccessDialog(owner, message);
-            }
-            printLine("Success dialog call completed");
-        }(service, dialog, confirm, current ? current->text() : QString(), next->text(),
-                             confirmation->text(), hasCurrent,
-                             userName ? userName->text() : QString());
+        static_cast<void>(applyPasswordChange(
+            service, form.dialog, form.confirm, form.current ? form.current->text() : QString(),
+            form.next->text(), form.confirmation->text(), hasCurrent,
+            form.userName ? form.userName->text() : QString()));
     });
     co_await ui::openAndAwait(dialog);
 }

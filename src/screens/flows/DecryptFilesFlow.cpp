@@ -309,6 +309,33 @@ QCoro::Task<ui::KeyCheckOutcome> DecryptFilesFlow::checkKey(QString key) {
 }
 
 QCoro::Task<void> DecryptFilesFlow::decryptAll() {
+    QCoro::Task<std::vector<services::FileOutcome>> batch = decryptBatch();
+    const std::vector<services::FileOutcome> outcomes = co_await std::move(batch);
+
+    const bool allDecrypted = std::all_of(outcomes.begin(), outcomes.end(),
+                                          [](const services::FileOutcome& o) { return o.success; });
+    std::vector<DecryptedContainerRemoval> removals(outcomes.size());
+    if (allDecrypted) {
+        QCoro::Task<std::vector<DecryptedContainerRemoval>> removing = removeContainers(outcomes);
+        removals = co_await std::move(removing);
+    } else {
+        for (const services::FileOutcome& outcome : outcomes) {
+            if (!outcome.success) {
+                logFailure(QStringLiteral("Error in parallel decryption"), outcome.error);
+                break;
+            }
+        }
+    }
+    recordOutcomes(outcomes, removals);
+
+    m_lockout->reset();
+    m_progress.reset();
+    if (alive()) {
+        reportOutcome(allDecrypted);
+    }
+}
+
+QCoro::Task<std::vector<services::FileOutcome>> DecryptFilesFlow::decryptBatch() {
     m_progress.emplace(m_services.runningFileBatches(), m_prompts, m_screen.data(),
                        QStringLiteral("Decrypting Files"), m_names, secondsPerFile);
     FileBatchProgress* progress = &*m_progress;
@@ -325,35 +352,30 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
     QCoro::Task<std::vector<services::FileOutcome>> batch = m_services.fileJobs().processFiles(
         m_files, jobs, services::JobKind::Decrypt, m_key, [stop] { return stop->load(); },
         std::move(callbacks), std::move(whenTaken));
-    const std::vector<services::FileOutcome> outcomes = co_await std::move(batch);
+    co_return co_await std::move(batch);
+}
 
-    const bool allDecrypted = std::all_of(outcomes.begin(), outcomes.end(),
-                                          [](const services::FileOutcome& o) { return o.success; });
-    std::vector<DecryptedContainerRemoval> removals(outcomes.size());
-    if (allDecrypted) {
-        const QStringList containers = m_files;
-        QStringList written;
-        std::vector<engine::FileIdentity> read;
-        for (const services::FileOutcome& outcome : outcomes) {
-            written << outcome.outputPath;
-            read.push_back(outcome.input);
-        }
-        std::function<std::vector<DecryptedContainerRemoval>(const ProgressReport&)> work =
-            [containers, written, read](const ProgressReport&) {
-                return DecryptedContainerRemoval::removeAll(containers, written, read);
-            };
-        QCoro::Task<std::vector<DecryptedContainerRemoval>> removing =
-            runOnWorker<std::vector<DecryptedContainerRemoval>>(m_services.pools().screenWork(),
-                                                                std::move(work));
-        removals = co_await std::move(removing);
-    } else {
-        for (const services::FileOutcome& outcome : outcomes) {
-            if (!outcome.success) {
-                logFailure(QStringLiteral("Error in parallel decryption"), outcome.error);
-                break;
-            }
-        }
+QCoro::Task<std::vector<DecryptedContainerRemoval>>
+DecryptFilesFlow::removeContainers(std::vector<services::FileOutcome> outcomes) {
+    const QStringList containers = m_files;
+    QStringList written;
+    std::vector<engine::FileIdentity> read;
+    for (const services::FileOutcome& outcome : outcomes) {
+        written << outcome.outputPath;
+        read.push_back(outcome.input);
     }
+    std::function<std::vector<DecryptedContainerRemoval>(const ProgressReport&)> work =
+        [containers, written, read](const ProgressReport&) {
+            return DecryptedContainerRemoval::removeAll(containers, written, read);
+        };
+    QCoro::Task<std::vector<DecryptedContainerRemoval>> removing =
+        runOnWorker<std::vector<DecryptedContainerRemoval>>(m_services.pools().screenWork(),
+                                                            std::move(work));
+    co_return co_await std::move(removing);
+}
+
+void DecryptFilesFlow::recordOutcomes(const std::vector<services::FileOutcome>& outcomes,
+                                      const std::vector<DecryptedContainerRemoval>& removals) {
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         const services::FileOutcome& outcome = outcomes[i];
         const QString& name = m_names[static_cast<qsizetype>(i)];
@@ -373,12 +395,6 @@ QCoro::Task<void> DecryptFilesFlow::decryptAll() {
         } else {
             m_failed << name + QStringLiteral(": ") + removal.error;
         }
-    }
-
-    m_lockout->reset();
-    m_progress.reset();
-    if (alive()) {
-        reportOutcome(allDecrypted);
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "screens/flows/DecryptedContainerRemoval.h"
 #include "screens/flows/FileBatchProgress.h"
 #include "services/files/DecryptionLockout.h"
+#include "services/files/IsolateEncryptionService.h"
 
 #include "ui/dialogs/PromptContent.h"
 
@@ -10,6 +12,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace selvarin::ui {
 class UserPrompts;
@@ -51,6 +54,14 @@ private:
     QCoro::Task<ui::KeyCheckOutcome> checkKey(QString key);
     [[nodiscard]] QString attemptsWarning() const;
     QCoro::Task<void> decryptAll();
+    // The picked containers decrypted in workers under the progress dialog.
+    QCoro::Task<std::vector<services::FileOutcome>> decryptBatch();
+    // After a run in which every file was decrypted: the containers removed, on a worker.
+    QCoro::Task<std::vector<DecryptedContainerRemoval>>
+    removeContainers(std::vector<services::FileOutcome> outcomes);
+    // Each file's line in the outcome and, for the decrypted ones, the activity log's entry.
+    void recordOutcomes(const std::vector<services::FileOutcome>& outcomes,
+                        const std::vector<DecryptedContainerRemoval>& removals);
     // The dialog that ends the run: what was decrypted, what failed and why.
     void reportOutcome(bool allDecrypted);
 

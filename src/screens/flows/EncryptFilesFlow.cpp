@@ -136,64 +136,11 @@ QCoro::Task<void> EncryptFilesFlow::run() {
 }
 
 QCoro::Task<void> EncryptFilesFlow::encryptPicked(QString key) {
-    QCoro::Task<QStringList> picking =
-        m_prompts.pickFiles(QStringLiteral("Select files to encrypt"), QString());
-    const QStringList picked = co_await std::move(picking);
-    if (picked.isEmpty() || !alive()) {
+    QCoro::Task<bool> choosing = chooseFiles();
+    if (!co_await std::move(choosing)) {
         co_return;
     }
-    const QStringList paths = usablePaths(picked);
-    if (paths.isEmpty()) {
-        m_prompts.showMessage(QStringLiteral("No valid files selected"));
-        co_return;
-    }
-
-    std::function<services::EncryptionSelection(const ProgressReport&)> sort =
-        [paths](const ProgressReport&) { return services::EncryptionSelection::classify(paths); };
-    QCoro::Task<services::EncryptionSelection> sorting = runOnWorker<services::EncryptionSelection>(
-        m_services.pools().screenWork(), std::move(sort));
-    const services::EncryptionSelection selection = co_await std::move(sorting);
-    if (!alive()) {
-        co_return;
-    }
-    if (!selection.warnings.isEmpty()) {
-        QCoro::Task<bool> shown = m_prompts.askDialog({QStringLiteral("File System Warnings"),
-                                                       {{Kind::smallScrolling, selection.warnings}},
-                                                       QStringLiteral("Continue"),
-                                                       {}});
-        co_await std::move(shown);
-        if (!alive()) {
-            co_return;
-        }
-    }
-    const QString report = selection.skipReport();
-    if (!report.isEmpty()) {
-        QCoro::Task<bool> shown = m_prompts.askDialog(
-            {QStringLiteral("Files Skipped"), {{Kind::scrolling, report}}, "Continue", {}});
-        co_await std::move(shown);
-        if (!alive()) {
-            co_return;
-        }
-    }
-    if (selection.toEncrypt.isEmpty()) {
-        m_prompts.showMessage(QStringLiteral("No files available for encryption"));
-        co_return;
-    }
-
-    m_files = selection.toEncrypt;
-    for (const QString& path : m_files) {
-        m_names << displayName(path);
-    }
-    const qsizetype n = m_files.size();
-    QCoro::Task<bool> confirming = m_prompts.askDialog(
-        {QStringLiteral("Confirm Encryption"),
-         {{Kind::text, QStringLiteral("Are you sure you want to create encrypted copies of %1?")
-                           .arg(plural(n, QStringLiteral("file")))},
-          {Kind::list, bulleted(m_names), 150},
-          {Kind::safeNotice, QStringLiteral("The original files are kept unless you choose to "
-                                            "delete them after encryption.")}},
-         QStringLiteral("Confirm"),
-         QStringLiteral("Cancel")});
+    QCoro::Task<bool> confirming = confirmEncryption();
     if (!co_await std::move(confirming) || !alive()) {
         co_return;
     }
@@ -205,21 +152,8 @@ QCoro::Task<void> EncryptFilesFlow::encryptPicked(QString key) {
         registerContainers();
         co_return;
     }
-
-    std::vector<DialogBlock> outcome;
-    if (!m_encrypted.isEmpty()) {
-        outcome.push_back({Kind::success,
-                           QStringLiteral("Successfully encrypted (%1):").arg(m_encrypted.size())});
-        outcome.push_back({Kind::list, bulleted(m_encrypted, QStringLiteral("✓")), 100});
-    }
-    if (!m_failed.isEmpty()) {
-        outcome.push_back(
-            {Kind::failure, QStringLiteral("Failed to encrypt (%1):").arg(m_failed.size())});
-        outcome.push_back({Kind::list, bulleted(m_failed, QStringLiteral("✗")), 100});
-    }
-    QCoro::Task<bool> reported = m_prompts.askDialog(
-        {QStringLiteral("Encryption Complete"), outcome, QStringLiteral("Continue"), {}});
-    co_await std::move(reported);
+    QCoro::Task<void> reporting = reportOutcome();
+    co_await std::move(reporting);
     if (!alive()) {
         registerContainers();
         co_return;
@@ -238,12 +172,101 @@ QCoro::Task<void> EncryptFilesFlow::encryptPicked(QString key) {
     registerContainers();
 }
 
+QCoro::Task<bool> EncryptFilesFlow::chooseFiles() {
+    QCoro::Task<QStringList> picking =
+        m_prompts.pickFiles(QStringLiteral("Select files to encrypt"), QString());
+    const QStringList picked = co_await std::move(picking);
+    if (picked.isEmpty() || !alive()) {
+        co_return false;
+    }
+    const QStringList paths = usablePaths(picked);
+    if (paths.isEmpty()) {
+        m_prompts.showMessage(QStringLiteral("No valid files selected"));
+        co_return false;
+    }
+
+    std::function<services::EncryptionSelection(const ProgressReport&)> sort =
+        [paths](const ProgressReport&) { return services::EncryptionSelection::classify(paths); };
+    QCoro::Task<services::EncryptionSelection> sorting = runOnWorker<services::EncryptionSelection>(
+        m_services.pools().screenWork(), std::move(sort));
+    const services::EncryptionSelection selection = co_await std::move(sorting);
+    if (!alive()) {
+        co_return false;
+    }
+    QCoro::Task<bool> reporting = reportSelection(selection.warnings, selection.skipReport());
+    if (!co_await std::move(reporting)) {
+        co_return false;
+    }
+    if (selection.toEncrypt.isEmpty()) {
+        m_prompts.showMessage(QStringLiteral("No files available for encryption"));
+        co_return false;
+    }
+
+    m_files = selection.toEncrypt;
+    for (const QString& path : m_files) {
+        m_names << displayName(path);
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> EncryptFilesFlow::reportSelection(QString warnings, QString skipReport) {
+    if (!warnings.isEmpty()) {
+        QCoro::Task<bool> shown = m_prompts.askDialog({QStringLiteral("File System Warnings"),
+                                                       {{Kind::smallScrolling, warnings}},
+                                                       QStringLiteral("Continue"),
+                                                       {}});
+        co_await std::move(shown);
+        if (!alive()) {
+            co_return false;
+        }
+    }
+    if (!skipReport.isEmpty()) {
+        QCoro::Task<bool> shown = m_prompts.askDialog(
+            {QStringLiteral("Files Skipped"), {{Kind::scrolling, skipReport}}, "Continue", {}});
+        co_await std::move(shown);
+        if (!alive()) {
+            co_return false;
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> EncryptFilesFlow::confirmEncryption() {
+    QCoro::Task<bool> confirming = m_prompts.askDialog(
+        {QStringLiteral("Confirm Encryption"),
+         {{Kind::text, QStringLiteral("Are you sure you want to create encrypted copies of %1?")
+                           .arg(plural(m_files.size(), QStringLiteral("file")))},
+          {Kind::list, bulleted(m_names), 150},
+          {Kind::safeNotice, QStringLiteral("The original files are kept unless you choose to "
+                                            "delete them after encryption.")}},
+         QStringLiteral("Confirm"),
+         QStringLiteral("Cancel")});
+    co_return co_await std::move(confirming);
+}
+
+QCoro::Task<void> EncryptFilesFlow::reportOutcome() {
+    std::vector<DialogBlock> outcome;
+    if (!m_encrypted.isEmpty()) {
+        outcome.push_back({Kind::success,
+                           QStringLiteral("Successfully encrypted (%1):").arg(m_encrypted.size())});
+        outcome.push_back({Kind::list, bulleted(m_encrypted, QStringLiteral("✓")), 100});
+    }
+    if (!m_failed.isEmpty()) {
+        outcome.push_back(
+            {Kind::failure, QStringLiteral("Failed to encrypt (%1):").arg(m_failed.size())});
+        outcome.push_back({Kind::list, bulleted(m_failed, QStringLiteral("✗")), 100});
+    }
+    QCoro::Task<bool> reported = m_prompts.askDialog(
+        {QStringLiteral("Encryption Complete"), outcome, QStringLiteral("Continue"), {}});
+    co_await std::move(reported);
+}
+
 QCoro::Task<void> EncryptFilesFlow::encryptAll(QString key) {
     m_progress.emplace(m_services.runningFileBatches(), m_prompts, m_screen.data(),
                        QStringLiteral("Encrypting Files"), m_names, secondsPerFile);
     FileBatchProgress* progress = &*m_progress;
     const auto stop = progress->cancellation();
-    const auto cancelled = [stop] { return stop->load(); };
+    const IsolateEncryptionService::CancellationQuery cancelled = [stop] { return stop->load(); };
     const int jobs = m_files.size() > 4 ? 3 : 2;
 
     IsolateEncryptionService::BatchCallbacks callbacks;
@@ -269,6 +292,17 @@ QCoro::Task<void> EncryptFilesFlow::encryptAll(QString key) {
         }
     }
     std::vector<QString> failures(outcomes.size());
+    QCoro::Task<void> retrying = retryOneByOne(key, cancelled, failed, outcomes, made, failures);
+    co_await std::move(retrying);
+    recordOutcomes(made, failures);
+    m_progress.reset();
+}
+
+QCoro::Task<void> EncryptFilesFlow::retryOneByOne(
+    QString key, IsolateEncryptionService::CancellationQuery cancelled, std::vector<int> failed,
+    const std::vector<services::FileOutcome>& outcomes, std::vector<services::FileJobResult>& made,
+    std::vector<QString>& failures) {
+    FileBatchProgress* progress = &*m_progress;
     for (const int i : failed) {
         QString failure;
         if (cancelled()) {
@@ -293,6 +327,10 @@ QCoro::Task<void> EncryptFilesFlow::encryptAll(QString key) {
             failures[static_cast<std::size_t>(i)] = failure;
         }
     }
+}
+
+void EncryptFilesFlow::recordOutcomes(const std::vector<services::FileJobResult>& made,
+                                      const std::vector<QString>& failures) {
     for (int i = 0; i < m_files.size(); ++i) {
         const QString& failure = failures[static_cast<std::size_t>(i)];
         if (failure.isNull()) {
@@ -302,7 +340,6 @@ QCoro::Task<void> EncryptFilesFlow::encryptAll(QString key) {
             m_failed << m_names[i] + QStringLiteral(": ") + failure;
         }
     }
-    m_progress.reset();
 }
 
 void EncryptFilesFlow::recordSuccess(int index, const QString& containerPath,

@@ -3,6 +3,7 @@
 #include "screens/flows/FileBatchProgress.h"
 
 #include "engine/files/FileIdentity.h"
+#include "services/files/IsolateEncryptionService.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -44,7 +45,24 @@ public:
 private:
     [[nodiscard]] bool alive() const { return !m_screen.isNull(); }
     QCoro::Task<void> encryptPicked(QString key);
+    // Picks the files and sorts out those that must not be encrypted, telling the user why;
+    // false when nothing is left to encrypt or the screen has gone.
+    QCoro::Task<bool> chooseFiles();
+    // The validator's warnings and the skipped files, each in a dialog when there are any;
+    // false when the screen has gone.
+    QCoro::Task<bool> reportSelection(QString warnings, QString skipReport);
+    QCoro::Task<bool> confirmEncryption();
     QCoro::Task<void> encryptAll(QString key);
+    // The files failed in the batch, again one at a time unless the user cancelled; each
+    // failure's text lands in failures, each container in made.
+    QCoro::Task<void> retryOneByOne(QString key, std::function<bool()> cancelled,
+                                    std::vector<int> failed,
+                                    const std::vector<services::FileOutcome>& outcomes,
+                                    std::vector<services::FileJobResult>& made,
+                                    std::vector<QString>& failures);
+    void recordOutcomes(const std::vector<services::FileJobResult>& made,
+                        const std::vector<QString>& failures);
+    QCoro::Task<void> reportOutcome();
     void recordSuccess(int index, const QString& containerPath,
                        const engine::FileIdentity& originalRead);
     QCoro::Task<void> offerDeletion();

@@ -1,107 +1,25 @@
 #include "screens/hidden/HiddenFilesPage.h"
 
-#include "screens/common/ElidedLabel.h"
-#include "screens/common/OutcomeReport.h"
 #include "screens/common/PageParts.h"
 #include "screens/common/ScreenText.h"
-#include "screens/common/StopWhenGone.h"
-#include "services/hidden/FolderTree.h"
+#include "screens/hidden/FileHiding.h"
+#include "screens/hidden/FileRestoration.h"
+#include "screens/hidden/HiddenFilesList.h"
 
-#include "engine/base/Console.h"
-#include "engine/base/EngineError.h"
-#include "engine/base/PathText.h"
 #include "services/AppServices.h"
-#include "services/WorkerCall.h"
 #include "ui/AppBar.h"
 #include "ui/MessageBar.h"
 #include "ui/Navigator.h"
-#include "ui/dialogs/PromptContent.h"
 #include "ui/dialogs/UserPrompts.h"
-#include "ui/look/Icons.h"
 #include "ui/look/Theme.h"
 
-#include <QFileInfo>
-#include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QShortcut>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace selvarin::screens {
-
-namespace {
-
-constexpr int nameLineWidth = 320;
-// The counters say where a run stands; the indicator only shows that it is alive. (A measured
-// progress dialog that is modal also runs the event loop inside each update.)
-constexpr double spinner = -1;
-QLabel* lockIconLabel(int size) {
-    auto* label = new QLabel;
-    label->setPixmap(
-        ui::drawScreenIcon(ui::ScreenIcon::closedPadlock, ui::theme::accentLine, size));
-    return label;
-}
-
-QString elided(const QString& text, int width) {
-    return QFontMetrics(QFont()).elidedText(text, Qt::ElideMiddle, width);
-}
-
-// The user sees where the run stands, not how far one move has gone.
-void ignoreProgress(double) {}
-
-struct HidingCount {
-    int hidden = 0;
-    int failed = 0;
-};
-
-// Hides files as one batch. Once the page is gone (a logout), no new move starts unseen.
-QCoro::Task<HidingCount> hideBatch(QObject* page, services::HiddenFilesService& service,
-                                   QStringList files, std::function<void(qsizetype)> onFilesDone) {
-    QCoro::Task<std::vector<services::HiddenFileOutcome>> hide =
-        service.hideFiles(std::move(files), std::move(onFilesDone), stopWhenGone(page));
-    const std::vector<services::HiddenFileOutcome> outcomes = co_await std::move(hide);
-    // The service has written each failure to the console already.
-    const auto hidden = std::count_if(outcomes.begin(), outcomes.end(),
-                                      [](const auto& outcome) { return outcome.done(); });
-    co_return HidingCount{static_cast<int>(hidden),
-                          static_cast<int>(std::ssize(outcomes) - hidden)};
-}
-
-QLabel* smallText(QLabel* label, const QString& objectName);
-
-QLabel* smallLabel(const QString& text, const QString& objectName) {
-    return smallText(new QLabel(text), objectName);
-}
-
-QLabel* smallText(QLabel* label, const QString& objectName) {
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    QFont small = label->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    label->setFont(small);
-    label->setStyleSheet(ui::theme::textColorStyle(ui::theme::secondaryText));
-    return label;
-}
-
-QCoro::Task<QStringList> listFolderTree(QThreadPool* worker, QString folder) {
-    const QString storage = services::HiddenFilesService::storageFolder();
-    // The storage folder is left out: its files are hidden already, and hiding them again would
-    // only chain their registry entries.
-    QCoro::Task<QStringList> walk = services::runOnWorker<QStringList>(
-        worker, [folder, storage](const services::ProgressReport&) {
-            return services::FolderTree::filesUnder(folder, storage);
-        });
-    co_return co_await std::move(walk);
-}
-
-} // namespace
 
 HiddenFilesPage::HiddenFilesPage(services::AppServices& services, ui::Navigator* navigator,
                                  ui::MessageBar* messageBar, ui::UserPrompts& prompts,
@@ -162,7 +80,6 @@ QCoro::Task<void> HiddenFilesPage::hideSelectedFiles() {
     QPointer<HiddenFilesPage> self(this);
     services::HiddenFilesService& service = m_service;
     ui::UserPrompts& prompts = m_prompts;
-    bool progressShown = false;
     QString failure;
     try {
         QCoro::Task<QStringList> pick =
@@ -171,23 +88,8 @@ QCoro::Task<void> HiddenFilesPage::hideSelectedFiles() {
         if (!self || files.isEmpty()) {
             co_return;
         }
-        const auto total = files.size();
-        const auto showPosition = [&prompts, total](qsizetype position) {
-            prompts.showProgress(QStringLiteral("Hiding files..."),
-                                 QStringLiteral("Processing: %1 / %2").arg(position).arg(total),
-                                 spinner);
-        };
-        showPosition(0);
-        progressShown = true;
-        QCoro::Task<HidingCount> hide =
-            hideBatch(this, service, files, [self, showPosition](qsizetype filesDone) {
-                if (self) {
-                    showPosition(filesDone);
-                }
-            });
+        QCoro::Task<fileHiding::Count> hide = fileHiding::hideFiles(this, service, prompts, files);
         const auto [hidden, failed] = co_await std::move(hide);
-        prompts.closeProgress();
-        progressShown = false;
         if (!self) {
             co_return;
         }
@@ -204,9 +106,6 @@ QCoro::Task<void> HiddenFilesPage::hideSelectedFiles() {
         co_return;
     } catch (const std::exception& error) {
         failure = errorTextOf(error);
-    }
-    if (progressShown) {
-        prompts.closeProgress();
     }
     logFailure(QStringLiteral("Error selecting files to hide"), failure);
     if (self) {
@@ -226,10 +125,7 @@ QCoro::Task<void> HiddenFilesPage::hideSelectedFolder() {
         if (!self || folder.isEmpty()) {
             co_return;
         }
-        QCoro::Task<bool> check =
-            services::runOnWorker<bool>(m_worker, [folder](const services::ProgressReport&) {
-                return QFileInfo(folder).isDir();
-            });
+        QCoro::Task<bool> check = fileHiding::isFolder(m_worker, folder);
         const bool exists = co_await std::move(check);
         if (!self) {
             co_return;
@@ -254,105 +150,41 @@ QCoro::Task<void> HiddenFilesPage::hideSelectedFolder() {
 
 QCoro::Task<void> HiddenFilesPage::hideFolderTree(QString folder) {
     QPointer<HiddenFilesPage> self(this);
-    services::HiddenFilesService& service = m_service;
-    ui::UserPrompts& prompts = m_prompts;
-    qsizetype found = 0;
-    qsizetype takenUp = 0;
-    QString currentName;
-    const auto showState = [&] {
-        QString text = found == 0 ? QStringLiteral("Scanning folder...")
-                                  : QStringLiteral("Processing: %1 / %2").arg(takenUp).arg(found);
-        if (!currentName.isEmpty()) {
-            text += QLatin1Char('\n') + elided(currentName, nameLineWidth);
-        }
-        prompts.showProgress(QStringLiteral("Hiding files in folder..."), text, spinner);
-    };
-    showState();
-
-    // Two walks, as the first only counts: what the second finds is what gets hidden.
-    QStringList files;
-    QString listingFailure;
-    try {
-        QCoro::Task<QStringList> count = listFolderTree(m_worker, folder);
-        found = (co_await std::move(count)).size();
-        QCoro::Task<QStringList> walk = listFolderTree(m_worker, folder);
-        files = co_await std::move(walk);
-    } catch (const std::exception& error) {
-        listingFailure = errorTextOf(error);
-    }
-    if (!listingFailure.isEmpty()) {
-        logFailure(QStringLiteral("Error scanning directory"), listingFailure);
-        files.clear();
-    }
-    if (!self) {
-        co_return;
-    }
-    // The whole batch is counted before its first move.
-    showState();
-
-    QCoro::Task<HidingCount> hide = hideBatch(this, service, files, [&](qsizetype filesDone) {
-        if (!self) {
-            return;
-        }
-        takenUp = filesDone;
-        currentName = filesDone > 0 ? displayName(files[filesDone - 1]) : QString();
-        showState();
-    });
-    const auto [hidden, failed] = co_await std::move(hide);
-    prompts.closeProgress();
-    if (!self) {
+    QCoro::Task<std::optional<fileHiding::FolderCount>> hide =
+        fileHiding::hideFolderTree(this, m_service, m_prompts, m_worker, folder);
+    const std::optional<fileHiding::FolderCount> done = co_await std::move(hide);
+    if (!self || !done) {
         co_return;
     }
     QCoro::Task<void> reload = loadHiddenFiles();
     co_await std::move(reload);
     if (self) {
         notify(QStringLiteral("Processed %1 files: %2 hidden, %3 failed")
-                   .arg(found)
-                   .arg(hidden)
-                   .arg(failed));
+                   .arg(done->found)
+                   .arg(done->count.hidden)
+                   .arg(done->count.failed));
     }
 }
 
 QCoro::Task<void> HiddenFilesPage::showHiddenFile(QString storedPath) {
     QPointer<HiddenFilesPage> self(this);
-    services::HiddenFilesService& service = m_service;
-    ui::UserPrompts& prompts = m_prompts;
-    QString name = QStringLiteral("File");
-    bool progressShown = false;
     QString failure;
     try {
-        QCoro::Task<services::HiddenFilesMap> read = service.getHiddenFiles();
-        const services::HiddenFilesMap registry = co_await std::move(read);
-        for (const auto& [stored, original] : registry) {
-            if (stored == storedPath) {
-                name = displayName(original);
-                break;
-            }
-        }
-        if (!self) {
-            co_return;
-        }
-        prompts.showProgress(QStringLiteral("Restoring file..."), elided(name, 2 * nameLineWidth),
-                             spinner);
-        progressShown = true;
-        QCoro::Task<void> show = service.showFile(storedPath, ignoreProgress);
-        co_await std::move(show);
-        prompts.closeProgress();
-        progressShown = false;
-        if (!self) {
+        QCoro::Task<std::optional<QString>> restoring =
+            fileRestoration::restoreFile(this, m_service, m_prompts, storedPath);
+        const std::optional<QString> name = co_await std::move(restoring);
+        if (!self || !name) {
             co_return;
         }
         QCoro::Task<void> reload = loadHiddenFiles();
         co_await std::move(reload);
         if (self) {
-            notify(QStringLiteral("File restored successfully: ") + name, ui::MessageTone::success);
+            notify(QStringLiteral("File restored successfully: ") + *name,
+                   ui::MessageTone::success);
         }
         co_return;
     } catch (const std::exception& error) {
         failure = errorTextOf(error);
-    }
-    if (progressShown) {
-        prompts.closeProgress();
     }
     logFailure(QStringLiteral("Error showing hidden file"), failure);
     if (self) {
@@ -362,64 +194,15 @@ QCoro::Task<void> HiddenFilesPage::showHiddenFile(QString storedPath) {
 
 QCoro::Task<void> HiddenFilesPage::showHiddenFiles(QStringList storedPaths) {
     QPointer<HiddenFilesPage> self(this);
-    services::HiddenFilesService& service = m_service;
     ui::UserPrompts& prompts = m_prompts;
-    using Kind = ui::DialogBlock::Kind;
-    QStringList originals;
-    for (const QString& storedPath : std::as_const(storedPaths)) {
-        QString original = QStringLiteral("File");
-        for (const auto& [stored, path] : m_registry) {
-            if (stored == storedPath) {
-                original = path;
-                break;
-            }
-        }
-        originals << original;
-    }
-    QCoro::Task<bool> ask = prompts.askDialog(
-        {QStringLiteral("Restore Files?"),
-         {{Kind::text, QStringLiteral("Restore these %1 to where they came from?")
-                           .arg(plural(storedPaths.size(), QStringLiteral("file")))},
-          {Kind::list, bulleted(originals), 150}},
-         QStringLiteral("Restore"),
-         QStringLiteral("Cancel"),
-         true,
-         QStringLiteral("restoreFilesDialog")});
+    const QStringList originals = fileRestoration::originalsOf(m_registry, storedPaths);
+    QCoro::Task<bool> ask = prompts.askDialog(fileRestoration::question(originals));
     if (!co_await std::move(ask) || !self) {
         co_return;
     }
-    const auto total = storedPaths.size();
-    const auto showPosition = [&prompts, originals, total](qsizetype filesDone) {
-        QString text = QStringLiteral("Processing: %1 / %2").arg(filesDone).arg(total);
-        if (filesDone > 0) {
-            text +=
-                QLatin1Char('\n') + elided(displayName(originals[filesDone - 1]), nameLineWidth);
-        }
-        prompts.showProgress(QStringLiteral("Restoring files..."), text, spinner);
-    };
-    showPosition(0);
-    // One batch: the registry is read once and the restored entries dropped in one change.
-    QCoro::Task<std::vector<services::HiddenFileOutcome>> show = service.showFiles(
-        storedPaths,
-        [self, showPosition](qsizetype filesDone) {
-            if (self) {
-                showPosition(filesDone);
-            }
-        },
-        stopWhenGone(this));
-    const std::vector<services::HiddenFileOutcome> outcomes = co_await std::move(show);
-    QStringList restored;
-    QStringList failed;
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        const QString& original = originals[static_cast<qsizetype>(i)];
-        if (outcomes[i].done()) {
-            restored << original;
-        } else {
-            failed << original + QStringLiteral(": ") +
-                          QString::fromStdString(outcomes[i].failureText());
-        }
-    }
-    prompts.closeProgress();
+    QCoro::Task<fileRestoration::Outcome> restoring =
+        fileRestoration::restoreFiles(this, m_service, prompts, storedPaths, originals);
+    const fileRestoration::Outcome outcome = co_await std::move(restoring);
     if (!self) {
         co_return;
     }
@@ -428,21 +211,17 @@ QCoro::Task<void> HiddenFilesPage::showHiddenFiles(QStringList storedPaths) {
     if (!self) {
         co_return;
     }
-    if (failed.isEmpty()) {
+    if (outcome.failed.isEmpty()) {
         notify(QStringLiteral("Restored %1 successfully")
-                   .arg(plural(restored.size(), QStringLiteral("file"))),
+                   .arg(plural(outcome.restored.size(), QStringLiteral("file"))),
                ui::MessageTone::success);
         co_return;
     }
     notify(QStringLiteral("Error restoring %1 of %2")
-               .arg(failed.size())
+               .arg(outcome.failed.size())
                .arg(plural(storedPaths.size(), QStringLiteral("file"))),
            ui::MessageTone::error);
-    QCoro::Task<bool> report = prompts.askDialog(outcomeReport(
-        QStringLiteral("Restore Results"),
-        QStringLiteral("Restored ") + plural(restored.size(), QStringLiteral("file")), restored,
-        QStringLiteral("Failed to restore ") + plural(failed.size(), QStringLiteral("file")),
-        failed, QStringLiteral("restoreResultsDialog")));
+    QCoro::Task<bool> report = prompts.askDialog(fileRestoration::report(outcome));
     co_await std::move(report);
 }
 
@@ -455,23 +234,6 @@ void HiddenFilesPage::restore(const QStringList& storedPaths) {
     }
 }
 
-QStringList HiddenFilesPage::restoreTargets(QListWidgetItem* item) const {
-    if (m_list == nullptr || item == nullptr) {
-        return {};
-    }
-    const QString own = item->data(Qt::UserRole).toString();
-    if (!item->isSelected() || m_list->selectedItems().size() < 2) {
-        return {own};
-    }
-    QStringList selected;
-    for (int row = 0; row < m_list->count(); ++row) {
-        if (m_list->item(row)->isSelected()) {
-            selected << m_list->item(row)->data(Qt::UserRole).toString();
-        }
-    }
-    return selected;
-}
-
 void HiddenFilesPage::notify(const QString& text, ui::MessageTone tone) {
     if (m_messageBar) {
         m_messageBar->showMessage(text, tone);
@@ -481,10 +243,7 @@ void HiddenFilesPage::notify(const QString& text, ui::MessageTone tone) {
 void HiddenFilesPage::render() {
     // Rows picked before a redraw stay picked in the new list, as long as they are listed.
     if (m_list) {
-        m_picked.clear();
-        for (const QListWidgetItem* item : m_list->selectedItems()) {
-            m_picked.insert(item->data(Qt::UserRole).toString());
-        }
+        m_picked = hiddenFilesList::picked(*m_list);
     }
     // The old body may hold the button whose click led here: it goes once that click is done.
     if (m_content) {
@@ -524,81 +283,15 @@ void HiddenFilesPage::render() {
     buttons->addWidget(hideFiles);
     buttons->addWidget(hideFolder);
     layout->addLayout(buttons);
-    layout->addWidget(m_registry.empty() ? buildEmptyState() : buildList(), 1);
+    layout->addWidget(m_registry.empty() ? hiddenFilesList::emptyState() : buildList(), 1);
     content->setEnabled(!m_actions.isBusy());
 }
 
-QWidget* HiddenFilesPage::buildEmptyState() {
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("noHiddenFiles"));
-    auto* layout = new QVBoxLayout(box);
-    layout->addStretch();
-    QLabel* lock = lockIconLabel(64);
-    lock->setObjectName(QStringLiteral("noHiddenFilesIcon"));
-    layout->addWidget(lock, 0, Qt::AlignCenter);
-    auto* title = new QLabel(QStringLiteral("No hidden files"));
-    title->setObjectName(QStringLiteral("noHiddenFilesTitle"));
-    layout->addWidget(title, 0, Qt::AlignCenter);
-    layout->addWidget(smallLabel(QStringLiteral("Select files or folders to hide them"),
-                                 QStringLiteral("noHiddenFilesHint")),
-                      0, Qt::AlignCenter);
-    layout->addStretch();
-    return box;
-}
-
 QWidget* HiddenFilesPage::buildList() {
-    auto* list = new QListWidget;
-    list->setObjectName(QStringLiteral("hiddenFilesList"));
-    // Ctrl and Shift pick several rows; a restore button of a picked row restores them all.
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QListWidget* list =
+        hiddenFilesList::build(m_registry, m_picked, this,
+                               [this](const QStringList& storedPaths) { restore(storedPaths); });
     m_list = list;
-    for (const auto& [stored, original] : m_registry) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("hiddenFileRow"));
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(8, 4, 8, 4);
-        rowLayout->addWidget(lockIconLabel(24));
-        auto* text = new QVBoxLayout;
-        text->setSpacing(0);
-        // A long name or path is cut in the middle, where it differs least from its neighbours,
-        // and shown whole in the tooltip; the list never scrolls sideways.
-        auto* title = new ElidedLabel(displayName(original), Qt::ElideMiddle);
-        title->setObjectName(QStringLiteral("hiddenFileName"));
-        text->addWidget(title);
-        text->addWidget(smallText(new ElidedLabel(original, Qt::ElideMiddle),
-                                  QStringLiteral("hiddenFilePath")));
-        rowLayout->addLayout(text, 1);
-        auto* restoreButton = new QToolButton;
-        restoreButton->setObjectName(QStringLiteral("restoreButton"));
-        restoreButton->setIcon(
-            QIcon(ui::drawScreenIcon(ui::ScreenIcon::eye, ui::theme::accentLine, 48)));
-        restoreButton->setIconSize(QSize(24, 24));
-        restoreButton->setToolTip(QStringLiteral("Restore File"));
-        restoreButton->setAccessibleName(QStringLiteral("Restore File"));
-        restoreButton->setAutoRaise(true);
-        rowLayout->addWidget(restoreButton);
-        auto* item = new QListWidgetItem(list);
-        item->setData(Qt::UserRole, stored);
-        item->setSelected(m_picked.contains(stored));
-        connect(restoreButton, &QToolButton::clicked, this,
-                [this, item] { restore(restoreTargets(item)); });
-        item->setSizeHint(QSize(0, row->sizeHint().height()));
-        list->setItemWidget(item, row);
-    }
-    // A click anywhere on a row restores its file, as its button does; with Ctrl or Shift it
-    // only picks rows.
-    connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if ((QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) ==
-            0) {
-            restore({item->data(Qt::UserRole).toString()});
-        }
-    });
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
-        auto* enter = new QShortcut(key, list, nullptr, nullptr, Qt::WidgetShortcut);
-        connect(enter, &QShortcut::activated, this,
-                [this, list] { restore(restoreTargets(list->currentItem())); });
-    }
     return list;
 }
 

@@ -10,10 +10,7 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QListWidget;
-class QListWidgetItem;
 class QThreadPool;
 class QVBoxLayout;
 
@@ -29,9 +26,10 @@ class UserPrompts;
 
 namespace selvarin::screens {
 
-// Lists the hidden files, hides more of them (picked files, or every file of a folder tree) and
-// restores them. Files are hidden and restored one at a time, each by the hidden files service
-// on its worker; the list always shows the registry as the last operation wrote it.
+// Lists the hidden files (HiddenFilesList), hides more of them (picked files, or every file of a
+// folder tree: FileHiding) and restores them (FileRestoration). Files are hidden and restored one
+// at a time, each by the hidden files service on its worker; the list always shows the registry as
+// the last operation wrote it.
 class HiddenFilesPage final : public QWidget {
     Q_OBJECT
 public:
@@ -56,12 +54,9 @@ private:
     QCoro::Task<void> showHiddenFiles(QStringList storedPaths);
     // One file as showHiddenFile, several as showHiddenFiles.
     void restore(const QStringList& storedPaths);
-    // The selected rows' stored paths in list order when item is one of several selected,
-    // otherwise item's alone.
-    [[nodiscard]] QStringList restoreTargets(QListWidgetItem* item) const;
 
     void render();
-    [[nodiscard]] QWidget* buildEmptyState();
+    // The list of hidden files, which the next render keeps the picked rows of.
     [[nodiscard]] QWidget* buildList();
     void notify(const QString& text, ui::MessageTone tone = ui::MessageTone::neutral);
 
