@@ -1,4 +1,5 @@
 #include "services/files/DecryptionSelection.h"
+#include "services/files/WarningsText.h"
 
 #include "services/UserText.h"
 
@@ -37,14 +38,7 @@ DecryptionSelection DecryptionSelection::classify(const QStringList& paths) {
             selection.toDecrypt << path;
         }
     }
-    QStringList messages;
-    for (const auto& issue : validation.warnings) {
-        if (messages.size() == maxWarnings) {
-            break;
-        }
-        messages << QString::fromStdString(issue.message);
-    }
-    selection.warnings = messages.join('\n');
+    selection.warnings = warningsText(validation, maxWarnings);
     return selection;
 }
 

@@ -1,4 +1,5 @@
 #include "services/files/EncryptionSelection.h"
+#include "services/files/WarningsText.h"
 
 #include "services/UserText.h"
 
@@ -46,14 +47,7 @@ EncryptionSelection EncryptionSelection::classify(const QStringList& paths) {
             selection.toEncrypt << path;
         }
     }
-    QStringList messages;
-    for (const auto& issue : validation.warnings) {
-        if (messages.size() == maxWarnings) {
-            break;
-        }
-        messages << QString::fromStdString(issue.message);
-    }
-    selection.warnings = messages.join('\n');
+    selection.warnings = warningsText(validation, maxWarnings);
     return selection;
 }
 
