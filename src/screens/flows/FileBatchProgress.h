@@ -37,7 +37,7 @@ public:
     // One file at a time: file index is next.
     void startFile(int index);
     void fileFraction(int index, double fraction);
-    // The flag the dialog's "Cancel" sets; jobs poll it from their own threads.
+    // The flag the dialog's "Cancel" sets; the file jobs ask it with each progress report.
     [[nodiscard]] std::shared_ptr<std::atomic<bool>> cancellation() const { return m_cancelled; }
     // Shows 100% and closes the dialog.
     void close();
